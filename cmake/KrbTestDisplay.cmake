@@ -4,7 +4,8 @@
 #
 # start runs Xvfb on display :N in the background (its process id and log in DIR) and returns when the
 # server takes connections; stop ends that process. A server left by an interrupted run is ended first.
-# The screen has room for a host's window at (100, 100) with the editor at its default size in it.
+# The screen has room for a host's window at (100, 100) with the editor at up to 1.6 times its default
+# size in it, so that a corner dragged outwards stays on the screen.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -66,7 +67,7 @@ stop_server()
 # it takes connections.
 file(REMOVE "${ready_file}")
 execute_process(
-  COMMAND sh -c "\"$0\" \":$1\" -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset \
+  COMMAND sh -c "\"$0\" \":$1\" -displayfd 3 -screen 0 2200x1200x24 -nolisten tcp -noreset \
                  </dev/null >\"$2\" 2>&1 3>\"$3\" & echo $!"
           "${XVFB}" "${NUMBER}" "${log_file}" "${ready_file}"
   OUTPUT_VARIABLE pid

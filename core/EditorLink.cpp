@@ -51,6 +51,15 @@ void Krellbinder::OnUIClose()
     held.store(false, std::memory_order_relaxed);
 }
 
+// The scale that the layout gives the next editor, the saved one or else this instance's own: the host
+// learns the editor's size from it before it makes the editor's window.
+float Krellbinder::GetOpeningDrawScale()
+{
+  double scale = mGuiSize;
+  LoadEditorSettings(&scale);
+  return static_cast<float>(scale);
+}
+
 namespace
 {
 // Takes records off a queue and only counts them.

@@ -40,6 +40,7 @@ public:
 
   void OnUIOpen() override;
   void OnUIClose() override;
+  float GetOpeningDrawScale() override;
   bool GetParamValueFromState(int paramIdx, double& value) const override;
   void OnParamChange(int paramIdx) override;
   void OnParamChangeUI(int paramIdx, EParamSource source) override;

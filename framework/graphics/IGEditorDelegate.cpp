@@ -39,8 +39,7 @@ void IGEditorDelegate::CloseWindow()
   if (!mGraphics)
     return;
   OnUIClose();
-  mLastWindowWidth = mGraphics->WindowWidth();
-  mLastWindowHeight = mGraphics->WindowHeight();
+  mLastDrawScale = mGraphics->GetDrawScale();
   mGraphics->CloseWindow();
   mGraphics.reset();
 }

@@ -38,9 +38,10 @@ public:
 
   // The open editor's context, or nullptr while the editor is closed.
   IGraphics* GetUI() const { return mGraphics.get(); }
-  // The window size in pixels of the last editor that closed (0 x 0 before the first).
-  int GetLastWindowWidth() const { return mLastWindowWidth; }
-  int GetLastWindowHeight() const { return mLastWindowHeight; }
+  // The draw scale that the next editor opens at, so that the host learns the editor's size before
+  // it makes the window for it. By default the scale of the last editor that closed (1 before the
+  // first); a plug-in whose layout sets another scale says which.
+  virtual float GetOpeningDrawScale() { return mLastDrawScale; }
 
   // To the control with that tag, when the editor is open and the control exists.
   void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize = 0, const void* data = nullptr) override;
@@ -55,6 +56,5 @@ protected:
 
 private:
   std::unique_ptr<IGraphics> mGraphics;
-  int mLastWindowWidth = 0;
-  int mLastWindowHeight = 0;
+  float mLastDrawScale = 1.f;
 };

@@ -78,7 +78,7 @@ bool IGraphicsPugl::OpenWindow(void* parent)
     CloseWindow();
     return false;
   }
-  puglShow(mView);
+  ShowEmbeddedWindow(mWorld, mView);
   // Windows delivers this timer through the host's message loop; on Linux the host's run loop calls
   // ProcessEvents instead and pugl has no timers there.
   puglStartTimer(mView, kRedrawTimer, 1.0 / FPS());

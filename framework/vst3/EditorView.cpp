@@ -18,12 +18,17 @@ namespace
 {
 // The editor's VST3 view: opens the plug-in's editor inside the host's parent window on attached()
 // and closes it on removed(). Sizes are window pixels: the view's units x draw scale x screen scale.
+//
+// The view's size is the size the host has made its window: the size the host read before attached,
+// then each size it gives with onSize. A size the editor asks for is not its size until the host has
+// granted it: a host compares the size it asks for with getSize to learn whether it has anything to do.
 class EditorView final : public IPlugView, public IPlugViewContentScaleSupport
 {
 public:
   explicit EditorView(IPlugVST3& plug)
     : mPlug(plug)
     , mPlatform(EditorViewPlatform::Create())
+    , mOpeningScale(plug.GetOpeningDrawScale())
   {
     // The view may outlive the host's own reference to the plug-in by a little.
     mPlug.addRef();
@@ -85,10 +90,17 @@ public:
     if (!timer.RunsByItself())
       timer.Tick();
     mScreenScale = mHostScale > 0.f ? mHostScale : mPlatform->DefaultScreenScale(parent);
+    // A host that never asked has made its window at the size the view would have told it.
+    if (!mHostSized)
+      SetHostSize(OpeningRect());
     IGraphics* ui = mPlug.OpenWindow(parent, mScreenScale, [this](int w, int h) { RequestResize(w, h); });
     if (!ui)
       return kResultFalse;
     mAttached = true;
+    // The editor opened at another size than the host's window has (a screen scale that the host did
+    // not give, a scale that changed since the host asked): it asks for its own.
+    if (ui->WindowWidth() != mHostRect.getWidth() || ui->WindowHeight() != mHostRect.getHeight())
+      RequestResize(ui->WindowWidth(), ui->WindowHeight());
     // The window drives the idle tick only where nothing else does, so that it never runs twice per
     // interval.
     std::function<void()> idleTick;
@@ -110,6 +122,9 @@ public:
     mPlatform->Stop();
     mPlug.CloseWindow();
     mAttached = false;
+    // Attached again, the view opens as a new one does: at the scale the editor will have then.
+    mHostSized = false;
+    mOpeningScale = mPlug.GetOpeningDrawScale();
     return kResultOk;
   }
 
@@ -121,7 +136,10 @@ public:
   {
     if (!size)
       return kInvalidArgument;
-    *size = CurrentRect();
+    // Before attached the host reads the size to make its window at: the window will have it.
+    if (!mAttached && !mHostGaveSize)
+      SetHostSize(OpeningRect());
+    *size = mHostRect;
     return kResultOk;
   }
 
@@ -130,19 +148,14 @@ public:
     const HostCallScope hostCall;
     if (!newSize)
       return kInvalidArgument;
-    mHostRect = *newSize;
-    mHasHostRect = true;
-    if (IGraphics* ui = mPlug.GetUI())
-    {
-      ui->SetPlatformWindowSize(newSize->getWidth(), newSize->getHeight());
-      // A host that resizes the window itself scales the view to its width.
-      if (mPlug.GetHostResizeEnabled() && newSize->getWidth() != ui->WindowWidth())
-      {
-        const float scale = ScaleForWidth(*ui, newSize->getWidth());
-        if (std::fabs(scale - ui->GetDrawScale()) > 1e-4f)
-          ui->Resize(ui->Width(), ui->Height(), scale);
-      }
-    }
+    // An empty window (one the host has hidden or folded away) leaves the editor as it is.
+    if (newSize->getWidth() <= 0 || newSize->getHeight() <= 0)
+      return kResultOk;
+    SetHostSize(*newSize);
+    mHostGaveSize = true;
+    if (mRequesting)
+      mGrantedInRequest = true;
+    FitEditorToHostWindow();
     return kResultOk;
   }
 
@@ -160,7 +173,7 @@ public:
   {
     if (!rect)
       return kInvalidArgument;
-    const ViewRect current = CurrentRect();
+    const ViewRect current = mHostSized ? mHostRect : OpeningRect();
     IGraphics* ui = mPlug.GetUI();
     if (!mPlug.GetHostResizeEnabled() || !ui)
     {
@@ -195,26 +208,84 @@ private:
     return std::clamp(static_cast<float>(widthPx) / std::max(unitsPx, 1.f), IGraphics::kMinScale, IGraphics::kMaxScale);
   }
 
-  ViewRect CurrentRect() const
+  // The largest scale at which the whole view fits into a window of that size.
+  static float ScaleToFit(const IGraphics& ui, int widthPx, int heightPx)
   {
-    if (const IGraphics* ui = mPlug.GetUI())
-      return ViewRect(0, 0, ui->WindowWidth(), ui->WindowHeight());
-    if (mPlug.GetLastWindowWidth() > 0 && mPlug.GetLastWindowHeight() > 0)
-      return ViewRect(0, 0, mPlug.GetLastWindowWidth(), mPlug.GetLastWindowHeight());
-    const float scale = mHostScale > 0.f ? mHostScale : mScreenScale;
+    const float heightUnitsPx = std::max(static_cast<float>(ui.Height()) * ui.GetScreenScale(), 1.f);
+    return std::min(ScaleForWidth(ui, widthPx), std::clamp(static_cast<float>(heightPx) / heightUnitsPx,
+                                                           IGraphics::kMinScale, IGraphics::kMaxScale));
+  }
+
+  // The size the editor opens at: its size at the scale it will open at, on the screen it is on.
+  ViewRect OpeningRect() const
+  {
+    const float drawScale =
+      mOpeningScale > 0.f ? std::clamp(mOpeningScale, IGraphics::kMinScale, IGraphics::kMaxScale) : 1.f;
+    const float scale = drawScale * (mHostScale > 0.f ? mHostScale : mScreenScale);
     return ViewRect(0, 0, static_cast<int32>(std::lround(mPlug.GetEditorWidth() * scale)),
                     static_cast<int32>(std::lround(mPlug.GetEditorHeight() * scale)));
   }
 
-  // The view asks for a new window size: the host resizes its window and then calls onSize; without
-  // a host that does, the window takes the size itself.
+  void SetHostSize(const ViewRect& rect)
+  {
+    mHostRect = ViewRect(0, 0, rect.getWidth(), rect.getHeight());
+    mHostSized = true;
+  }
+
+  // The editor fills the host's window: its window takes the host's size, and the view the scale
+  // that fits into it when it has another size.
+  void FitEditorToHostWindow()
+  {
+    IGraphics* ui = mPlug.GetUI();
+    if (!ui)
+      return;
+    const int width = mHostRect.getWidth();
+    const int height = mHostRect.getHeight();
+    if (width != ui->WindowWidth() || height != ui->WindowHeight())
+    {
+      const float scale = ScaleToFit(*ui, width, height);
+      if (std::fabs(scale - ui->GetDrawScale()) > 1e-4f)
+      {
+        // The scale follows the window here: the editor asks the host for nothing.
+        mFitting = true;
+        ui->Resize(ui->Width(), ui->Height(), scale);
+        mFitting = false;
+      }
+    }
+    ui->SetPlatformWindowSize(width, height);
+  }
+
+  // The editor asks for a new window size. The host that grants it calls onSize inside resizeView,
+  // or resizes only its own window and answers kResultTrue: the editor's window then takes the size
+  // itself. A host that refuses keeps its window's size, and the editor fits into it. Without a host's
+  // frame the window takes the size itself.
   void RequestResize(int widthPx, int heightPx)
   {
-    ViewRect rect(0, 0, widthPx, heightPx);
-    if (mFrame && mFrame->resizeView(this, &rect) == kResultTrue)
+    IGraphics* ui = mPlug.GetUI();
+    if (mFitting || !ui)
       return;
-    if (IGraphics* ui = mPlug.GetUI())
+    const ViewRect wanted(0, 0, widthPx, heightPx);
+    if (!mFrame)
+    {
+      SetHostSize(wanted);
       ui->SetPlatformWindowSize(widthPx, heightPx);
+      return;
+    }
+    if (mHostSized && widthPx == mHostRect.getWidth() && heightPx == mHostRect.getHeight())
+    {
+      ui->SetPlatformWindowSize(widthPx, heightPx);
+      return;
+    }
+    ViewRect rect = wanted;
+    mRequesting = true;
+    mGrantedInRequest = false;
+    const tresult result = mFrame->resizeView(this, &rect);
+    mRequesting = false;
+    if (mGrantedInRequest)
+      return;
+    if (result == kResultTrue)
+      SetHostSize(wanted);
+    FitEditorToHostWindow();
   }
 
   IPlugVST3& mPlug;
@@ -224,8 +295,18 @@ private:
   bool mAttached = false;
   float mHostScale = 0.f;
   float mScreenScale = 1.f;
+  // The draw scale that the next editor opens at.
+  float mOpeningScale = 1.f;
+  // The size of the host's window for the view, once the host has read it or given it.
   ViewRect mHostRect;
-  bool mHasHostRect = false;
+  bool mHostSized = false;
+  // Whether the host has given a size with onSize since the view was last attached.
+  bool mHostGaveSize = false;
+  // A resize request is with the host; whether the host called onSize within it.
+  bool mRequesting = false;
+  bool mGrantedInRequest = false;
+  // The view's scale follows the host's window: no request from it.
+  bool mFitting = false;
 };
 } // namespace
 

@@ -5,6 +5,46 @@
 namespace krb::host
 {
 
+Steinberg::tresult AnswerResizeView(EFrameResize kind, Steinberg::IPlugView* view, Steinberg::ViewRect* newSize,
+                                    bool& busy, const std::function<void(int, int)>& resizeWindow)
+{
+  using namespace Steinberg;
+  if (!view || !newSize)
+    return kInvalidArgument;
+  const auto sameSize = [](const ViewRect& a, const ViewRect& b) {
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight();
+  };
+  switch (kind)
+  {
+    case EFrameResize::kRefuse:
+      return kResultFalse;
+    case EFrameResize::kOwnWindowOnly:
+      resizeWindow(newSize->getWidth(), newSize->getHeight());
+      return kResultTrue;
+    case EFrameResize::kAlways:
+      resizeWindow(newSize->getWidth(), newSize->getHeight());
+      view->onSize(newSize);
+      return kResultTrue;
+    case EFrameResize::kCompareFirst:
+      break;
+  }
+  if (busy)
+    return kResultFalse;
+  ViewRect current;
+  if (view->getSize(&current) != kResultTrue)
+    return kInternalError;
+  if (sameSize(current, *newSize))
+    return kResultTrue;
+  busy = true;
+  resizeWindow(newSize->getWidth(), newSize->getHeight());
+  busy = false;
+  if (view->getSize(&current) != kResultTrue)
+    return kInternalError;
+  if (!sameSize(current, *newSize))
+    view->onSize(newSize);
+  return kResultTrue;
+}
+
 bool EditorWindow::RunUntil(const std::function<bool()>& condition, int timeoutMs)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -16,17 +16,36 @@ namespace krb::host
 
 class HostRunLoop;
 
+// How the host's frame answers a view's resizeView(newSize), as the hosts that plug-ins meet do.
+enum class EFrameResize
+{
+  // The VST3 SDK's reference editor host: reads getSize first and does nothing more when the view
+  // already has that size; otherwise resizes its window and calls onSize only when getSize still
+  // differs from the new size afterwards. A request from inside one is refused.
+  kCompareFirst,
+  // Resizes its window and calls onSize on every request.
+  kAlways,
+  // Resizes its own window only and never calls onSize.
+  kOwnWindowOnly,
+  // Resizes nothing and answers kResultFalse.
+  kRefuse
+};
+
 class EditorWindow
 {
 public:
   // Attaches the view to a new parent window of the view's size; nullptr with a reason on failure.
   // On Linux the window's frame lends the view runLoop, the host's main loop that the host context
   // may offer the plug-in too, and RunFor pumps it; without one the window has a loop of its own.
-  // Windows has no such loop: the parameter is not used there.
+  // Windows has no such loop: the parameter is not used there. The host's window has the keyboard
+  // focus when attached is called, as a DAW's window has.
   static std::unique_ptr<EditorWindow> Open(Steinberg::IPlugView* view, std::string& error,
-                                            HostRunLoop* runLoop = nullptr);
+                                            HostRunLoop* runLoop = nullptr,
+                                            EFrameResize resize = EFrameResize::kCompareFirst);
   // Detaches the view (removed) and destroys the parent window.
   virtual ~EditorWindow() = default;
+  // Detaches the view now; what removed returned (kResultFalse when it was detached already).
+  virtual Steinberg::tresult Detach() = 0;
 
   // Runs the host's loop (window events, the view's file descriptors and timers) for a while.
   virtual void RunFor(int milliseconds) = 0;
@@ -36,8 +55,14 @@ public:
   // The parent window's size in pixels (it follows the view's resize requests).
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // How many times the view asked for a new size, and the last size it asked for.
+  // How many times the view asked for a new size.
   virtual int ResizeRequests() const = 0;
+  // The size of the view's own window inside the host's (0 x 0 when there is none).
+  virtual int ViewWindowWidth() const = 0;
+  virtual int ViewWindowHeight() const = 0;
+  // The view window's XEmbed information as the host read it right after attached (Linux): false when
+  // the window had none, and always on Windows.
+  virtual bool EmbedInfo(uint32_t& version, uint32_t& flags) const = 0;
 
   // The window's pixels, RGBA rows from the top; false when they cannot be read.
   virtual bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
@@ -48,9 +73,21 @@ public:
   virtual void PressButton() = 0;
   virtual void ReleaseButton() = 0;
   void Click(int x, int y);
+  // A real press and release of the space bar, to whichever window the window system gives it.
+  virtual void PressSpace() = 0;
+  // The key presses that reached the host's window since it opened.
+  virtual int HostKeyPresses() const = 0;
+  // Whether the keyboard focus is on the view's window; FocusView puts it there, as a host may.
+  virtual bool ViewHasFocus() const = 0;
+  virtual void FocusView() = 0;
   // Press at (x0, y0), move in steps to (x1, y1), release.
   void Drag(int x0, int y0, int x1, int y1, int steps);
 };
+
+// A frame's answer to resizeView(view, newSize) as its kind of host gives it. resizeWindow resizes
+// the host's window; busy is the frame's own flag for a request that arrives inside one.
+Steinberg::tresult AnswerResizeView(EFrameResize kind, Steinberg::IPlugView* view, Steinberg::ViewRect* newSize,
+                                    bool& busy, const std::function<void(int width, int height)>& resizeWindow);
 
 // Writes RGBA pixels as a PNG file.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);

@@ -1,6 +1,8 @@
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -58,7 +60,10 @@ void KeepGlDriverLoaded()
 class Frame final : public IPlugFrame
 {
 public:
-  std::function<void(IPlugView*, ViewRect*)> mOnResize;
+  EFrameResize mKind = EFrameResize::kCompareFirst;
+  std::function<void(int, int)> mResizeWindow;
+  int mRequests = 0;
+  bool mBusy = false;
   IPtr<HostRunLoop> mRunLoop;
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -82,11 +87,8 @@ public:
 
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
   {
-    if (!view || !newSize)
-      return kInvalidArgument;
-    if (mOnResize)
-      mOnResize(view, newSize);
-    return kResultTrue;
+    ++mRequests;
+    return AnswerResizeView(mKind, view, newSize, mBusy, mResizeWindow);
   }
 };
 
@@ -97,8 +99,7 @@ public:
   {
     if (mView)
     {
-      if (mAttached)
-        mView->removed();
+      Detach();
       mView->setFrame(nullptr);
     }
     if (mDisplay)
@@ -109,9 +110,10 @@ public:
     }
   }
 
-  bool Init(IPlugView* view, HostRunLoop* runLoop, std::string& error)
+  bool Init(IPlugView* view, HostRunLoop* runLoop, EFrameResize resize, std::string& error)
   {
     mView = view;
+    mFrame.mKind = resize;
     mFrame.mRunLoop = runLoop ? IPtr<HostRunLoop>(runLoop) : owned(new HostRunLoop);
     if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
@@ -136,18 +138,19 @@ public:
                                   static_cast<unsigned>(mHeight), 0, BlackPixel(mDisplay, screen),
                                   BlackPixel(mDisplay, screen));
     XStoreName(mDisplay, mWindow, "krbhost editor");
-    XSelectInput(mDisplay, mWindow, StructureNotifyMask);
+    // The host's own keys arrive here, as a DAW's do in its window.
+    XSelectInput(mDisplay, mWindow, StructureNotifyMask | KeyPressMask);
     XMapWindow(mDisplay, mWindow);
     XSync(mDisplay, False);
     WaitForMap();
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
 
-    mFrame.mOnResize = [this](IPlugView* v, ViewRect* rect) {
-      ++mResizeRequests;
-      mWidth = rect->getWidth();
-      mHeight = rect->getHeight();
+    mFrame.mResizeWindow = [this](int width, int height) {
+      mWidth = width;
+      mHeight = height;
       XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
       XSync(mDisplay, False);
-      v->onSize(rect);
     };
     view->setFrame(&mFrame);
     if (view->attached(reinterpret_cast<void*>(mWindow), kPlatformTypeX11EmbedWindowID) != kResultOk)
@@ -156,7 +159,19 @@ public:
       return false;
     }
     mAttached = true;
+    // An XEmbed embedder reads this as soon as attached returns.
+    ReadEmbedInfo();
     return true;
+  }
+
+  tresult Detach() override
+  {
+    if (!mAttached)
+      return kResultFalse;
+    mAttached = false;
+    const tresult result = mView->removed();
+    XSync(mDisplay, False);
+    return result;
   }
 
   void RunFor(int milliseconds) override
@@ -173,7 +188,43 @@ public:
 
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
-  int ResizeRequests() const override { return mResizeRequests; }
+  int ResizeRequests() const override { return mFrame.mRequests; }
+
+  int ViewWindowWidth() const override { return ViewWindowAttributes().width; }
+  int ViewWindowHeight() const override { return ViewWindowAttributes().height; }
+
+  bool EmbedInfo(uint32_t& version, uint32_t& flags) const override
+  {
+    version = mEmbedVersion;
+    flags = mEmbedFlags;
+    return mHasEmbedInfo;
+  }
+
+  void PressSpace() override
+  {
+    const KeyCode space = XKeysymToKeycode(mDisplay, XK_space);
+    XTestFakeKeyEvent(mDisplay, space, True, CurrentTime);
+    XTestFakeKeyEvent(mDisplay, space, False, CurrentTime);
+    XFlush(mDisplay);
+    RunFor(30);
+  }
+  int HostKeyPresses() const override { return mKeyPresses; }
+
+  bool ViewHasFocus() const override
+  {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    const Window child = ViewWindow();
+    return child && focus == child;
+  }
+  void FocusView() override
+  {
+    if (const Window child = ViewWindow())
+      XSetInputFocus(mDisplay, child, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+    RunFor(15);
+  }
 
   bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) override
   {
@@ -255,7 +306,57 @@ private:
     {
       XEvent event;
       XNextEvent(mDisplay, &event);
+      if (event.type == KeyPress && event.xkey.window == mWindow)
+        ++mKeyPresses;
     }
+  }
+
+  // The view's window: the first child of the host's.
+  Window ViewWindow() const
+  {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count))
+      return 0;
+    const Window child = count > 0 ? children[0] : 0;
+    if (children)
+      XFree(children);
+    return child;
+  }
+
+  XWindowAttributes ViewWindowAttributes() const
+  {
+    XWindowAttributes attributes{};
+    const Window child = ViewWindow();
+    if (!child || !XGetWindowAttributes(mDisplay, child, &attributes))
+      attributes = XWindowAttributes{};
+    return attributes;
+  }
+
+  void ReadEmbedInfo()
+  {
+    const Window child = ViewWindow();
+    const Atom embedInfo = XInternAtom(mDisplay, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (child &&
+        XGetWindowProperty(mDisplay, child, embedInfo, 0, 2, False, embedInfo, &type, &format, &items, &after, &data) ==
+          Success &&
+        type == embedInfo && format == 32 && items >= 2)
+    {
+      // Format 32 arrives as longs.
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      mEmbedVersion = static_cast<uint32_t>(values[0]);
+      mEmbedFlags = static_cast<uint32_t>(values[1]);
+      mHasEmbedInfo = true;
+    }
+    if (data)
+      XFree(data);
   }
 
   Display* mDisplay = nullptr;
@@ -265,12 +366,16 @@ private:
   Frame mFrame;
   int mWidth = 0;
   int mHeight = 0;
-  int mResizeRequests = 0;
+  int mKeyPresses = 0;
+  bool mHasEmbedInfo = false;
+  uint32_t mEmbedVersion = 0;
+  uint32_t mEmbedFlags = 0;
 };
 
 } // namespace
 
-std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& error, HostRunLoop* runLoop)
+std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& error, HostRunLoop* runLoop,
+                                                 EFrameResize resize)
 {
   if (!view)
   {
@@ -278,7 +383,7 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& e
     return nullptr;
   }
   auto window = std::make_unique<LinuxEditorWindow>();
-  if (!window->Init(view, runLoop, error))
+  if (!window->Init(view, runLoop, resize, error))
     return nullptr;
   return window;
 }

@@ -19,7 +19,10 @@ using Clock = std::chrono::steady_clock;
 class Frame final : public IPlugFrame
 {
 public:
-  std::function<void(IPlugView*, ViewRect*)> mOnResize;
+  EFrameResize mKind = EFrameResize::kCompareFirst;
+  std::function<void(int, int)> mResizeWindow;
+  int mRequests = 0;
+  bool mBusy = false;
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
@@ -39,16 +42,17 @@ public:
 
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
   {
-    if (!view || !newSize)
-      return kInvalidArgument;
-    if (mOnResize)
-      mOnResize(view, newSize);
-    return kResultTrue;
+    ++mRequests;
+    return AnswerResizeView(mKind, view, newSize, mBusy, mResizeWindow);
   }
 };
 
+// Counts the key presses that reach the host's window (its GWLP_USERDATA points at the count).
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+    if (auto* presses = reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      ++*presses;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -59,8 +63,7 @@ public:
   {
     if (mView)
     {
-      if (mAttached)
-        mView->removed();
+      Detach();
       mView->setFrame(nullptr);
     }
     if (mWindow)
@@ -68,9 +71,10 @@ public:
     RunMessages();
   }
 
-  bool Init(IPlugView* view, std::string& error)
+  bool Init(IPlugView* view, EFrameResize resize, std::string& error)
   {
     mView = view;
+    mFrame.mKind = resize;
     if (view->isPlatformTypeSupported(kPlatformTypeHWND) != kResultTrue)
     {
       error = "the editor does not support HWND embedding";
@@ -97,16 +101,18 @@ public:
       error = "cannot create the host window";
       return false;
     }
+    SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mKeyPresses));
     ShowWindow(mWindow, SW_SHOWNORMAL);
     UpdateWindow(mWindow);
+    // The host's own keys arrive here, as a DAW's do in its window.
+    SetForegroundWindow(mWindow);
+    SetFocus(mWindow);
     RunMessages();
 
-    mFrame.mOnResize = [this](IPlugView* v, ViewRect* rect) {
-      ++mResizeRequests;
-      mWidth = rect->getWidth();
-      mHeight = rect->getHeight();
+    mFrame.mResizeWindow = [this](int width, int height) {
+      mWidth = width;
+      mHeight = height;
       SetWindowPos(mWindow, nullptr, 0, 0, mWidth, mHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      v->onSize(rect);
     };
     view->setFrame(&mFrame);
     if (view->attached(mWindow, kPlatformTypeHWND) != kResultOk)
@@ -116,6 +122,16 @@ public:
     }
     mAttached = true;
     return true;
+  }
+
+  tresult Detach() override
+  {
+    if (!mAttached)
+      return kResultFalse;
+    mAttached = false;
+    const tresult result = mView->removed();
+    RunMessages();
+    return result;
   }
 
   void RunFor(int milliseconds) override
@@ -133,7 +149,40 @@ public:
 
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
-  int ResizeRequests() const override { return mResizeRequests; }
+  int ResizeRequests() const override { return mFrame.mRequests; }
+
+  int ViewWindowWidth() const override { return ViewWindowRect().right; }
+  int ViewWindowHeight() const override { return ViewWindowRect().bottom; }
+  bool EmbedInfo(uint32_t& version, uint32_t& flags) const override
+  {
+    version = 0;
+    flags = 0;
+    return false;
+  }
+
+  void PressSpace() override
+  {
+    INPUT inputs[2]{};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = VK_SPACE;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    RunFor(30);
+  }
+  int HostKeyPresses() const override { return mKeyPresses; }
+
+  bool ViewHasFocus() const override
+  {
+    const HWND focus = GetFocus();
+    return focus && focus != mWindow && IsChild(mWindow, focus);
+  }
+  void FocusView() override
+  {
+    if (const HWND child = GetWindow(mWindow, GW_CHILD))
+      SetFocus(child);
+    RunFor(15);
+  }
 
   // What the screen shows where the window is (the editor's OpenGL child included).
   bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) override
@@ -208,6 +257,16 @@ private:
     RunFor(15);
   }
 
+  // The client rectangle of the view's window, the host window's first child (empty when none).
+  RECT ViewWindowRect() const
+  {
+    RECT rect{};
+    const HWND child = GetWindow(mWindow, GW_CHILD);
+    if (!child || !GetClientRect(child, &rect))
+      rect = RECT{};
+    return rect;
+  }
+
   static void RunMessages()
   {
     MSG message;
@@ -224,12 +283,13 @@ private:
   Frame mFrame;
   int mWidth = 0;
   int mHeight = 0;
-  int mResizeRequests = 0;
+  int mKeyPresses = 0;
 };
 
 } // namespace
 
-std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& error, HostRunLoop* /*runLoop*/)
+std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& error, HostRunLoop* /*runLoop*/,
+                                                 EFrameResize resize)
 {
   if (!view)
   {
@@ -237,7 +297,7 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(IPlugView* view, std::string& e
     return nullptr;
   }
   auto window = std::make_unique<WinEditorWindow>();
-  if (!window->Init(view, error))
+  if (!window->Init(view, resize, error))
     return nullptr;
   return window;
 }
