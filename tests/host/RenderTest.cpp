@@ -20,6 +20,7 @@ namespace krb::host
 namespace
 {
 
+using test::ReadBytes;
 using test::RunHost;
 
 TEST(RenderTest, PlacesNotesAndChangesAtTheirFramesAcrossBlocks)
@@ -168,12 +169,6 @@ TEST(HostProgramTest, RendersAllBusesOrOneToWav)
       EXPECT_EQ(wav.mSamples[3][1999], 1.0);
     }
   }
-}
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The program writes its file block by block as it renders; the library can also keep the whole

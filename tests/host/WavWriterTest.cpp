@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace krb::host
@@ -90,11 +89,7 @@ TEST(WavWriterTest, RefusesWhatItCannotWrite)
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
-std::string ReadBytes(const std::filesystem::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
 
 std::vector<std::filesystem::path> FilesIn(const krbtest::TempFolder& dir)
 {
