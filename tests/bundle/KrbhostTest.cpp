@@ -19,6 +19,7 @@
 #include "TempFolder.h"
 
 using krb::host::test::ProgramResult;
+using krb::host::test::ReadBytes;
 using krb::host::test::RunHost;
 using krb::host::test::RunProgram;
 using krb::host::test::WavData;
@@ -63,12 +64,6 @@ int CountMatching(const std::string& text, const std::string& pattern)
     if (std::regex_search(line, expression))
       ++count;
   return count;
-}
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The run's exit code, with what it said when the code is not the one expected.

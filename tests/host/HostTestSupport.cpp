@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace krb::host::test
@@ -53,6 +54,12 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
   return static_cast<std::uint32_t>(U16(b, at)) | (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
 }
 } // namespace
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 bool ReadWav(const std::filesystem::path& path, WavData& wav)
 {

@@ -50,6 +50,9 @@ struct WavData
   std::vector<std::vector<double>> mSamples; // per channel, 16-bit as value / 32767
 };
 
+// A file's bytes (none when it cannot be read).
+std::string ReadBytes(const std::filesystem::path& path);
+
 // False (with a gtest failure message) when the file is not a WAV this host writes.
 bool ReadWav(const std::filesystem::path& path, WavData& wav);
 

@@ -5,10 +5,12 @@
 #include "HostRender.h"
 #include "HostTestSupport.h"
 #include "TempFolder.h"
+#include "WavWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace Steinberg;
@@ -18,6 +20,7 @@ namespace krb::host
 namespace
 {
 
+using test::ReadBytes;
 using test::RunHost;
 
 TEST(RenderTest, PlacesNotesAndChangesAtTheirFramesAcrossBlocks)
@@ -165,6 +168,100 @@ TEST(HostProgramTest, RendersAllBusesOrOneToWav)
       EXPECT_NEAR(wav.mSamples[2][0], 0.1, 1e-6);
       EXPECT_EQ(wav.mSamples[3][1999], 1.0);
     }
+  }
+}
+
+// The program writes its file block by block as it renders; the library can also keep the whole
+// render in memory and write it at once. Both give the same bytes.
+TEST(HostProgramTest, StreamedFileIsTheInMemoryRendersByteForByte)
+{
+  struct StreamCase
+  {
+    EWavFormat mFormat;
+    int mBus; // -1: all
+    int32 mSampleSize;
+    int32 mBlock;
+  };
+  const StreamCase kCases[] = {
+    {EWavFormat::kFloat32, -1, Vst::kSample32, 512}, {EWavFormat::kFloat32, 1, Vst::kSample32, 512},
+    {EWavFormat::kPcm16, -1, Vst::kSample32, 256},   {EWavFormat::kPcm16, 0, Vst::kSample32, 512},
+    {EWavFormat::kFloat32, -1, Vst::kSample64, 100},
+  };
+  krbtest::TempFolder dir;
+  for (const StreamCase& c : kCases)
+  {
+    const bool isFloat = c.mFormat == EWavFormat::kFloat32;
+    SCOPED_TRACE(testing::Message() << (isFloat ? "float" : "pcm16") << ", bus " << c.mBus << ", block " << c.mBlock);
+    // 2000 frames: blocks of the size given and a shorter last one.
+    const auto streamed = (dir / "streamed.wav").string();
+    const auto run = RunHost({"render",        test::FixtureBundle().string(),
+                              "--out",         streamed,
+                              "--frames",      "2000",
+                              "--rate",        "48000",
+                              "--tempo",       "100",
+                              "--note",        "1500:36:127",
+                              "--note",        "20:37:64:10",
+                              "--param",       "Gain=0.7@900",
+                              "--block",       std::to_string(c.mBlock),
+                              "--sample-size", c.mSampleSize == Vst::kSample64 ? "64" : "32",
+                              "--format",      isFloat ? "float" : "pcm16",
+                              "--buses",       c.mBus < 0 ? "all" : std::to_string(c.mBus)});
+    ASSERT_EQ(run.mExitCode, kExitOk) << run.mErr;
+
+    // A fresh instance, as the program's: the last render's gain change would stay.
+    auto plugin = test::OpenFixture();
+    ASSERT_TRUE(plugin);
+    RenderOptions options;
+    options.mSampleRate = 48000;
+    options.mBlockSize = c.mBlock;
+    options.mSampleSize = c.mSampleSize;
+    options.mFrames = 2000;
+    options.mTempo = 100;
+    options.mNotes = {{1500, 36, 1.0f, -1}, {20, 37, static_cast<float>(64 / 127.0), 10}};
+    options.mParams = {{test::kGainId, 0.7, 900}};
+    RenderResult result;
+    std::string error;
+    ASSERT_TRUE(Render(*plugin, options, result, error)) << error;
+    std::vector<const std::vector<double>*> channels = result.AllChannels();
+    if (c.mBus >= 0)
+    {
+      channels.clear();
+      for (const auto& channel : result.mBuses[static_cast<std::size_t>(c.mBus)].mChannels)
+        channels.push_back(&channel);
+    }
+    const auto inMemory = dir / "in-memory.wav";
+    ASSERT_TRUE(WriteWav(inMemory, channels, result.mFrames, 48000, c.mFormat, error)) << error;
+
+    const std::string expected = ReadBytes(inMemory);
+    EXPECT_GT(expected.size(), 2000u * channels.size() * (isFloat ? 4 : 2));
+    EXPECT_TRUE(ReadBytes(streamed) == expected);
+  }
+}
+
+// A file that would pass the WAV format's 4 GiB is refused before the render starts (which would
+// take hours), as a wrong command line, and no file is made.
+TEST(HostProgramTest, RefusesAFileOverTheWavLimitBeforeRendering)
+{
+  struct LimitCase
+  {
+    std::vector<std::string> mExtra;
+    const char* mMessage;
+  };
+  const LimitCase kCases[] = {
+    {{"--frames", "4294967296"}, "4294967296 frames of 4 channels of 32-bit float samples take 64.0 GiB"},
+    {{"--frames", "4294967296", "--buses", "0", "--format", "pcm16"}, "of 2 channels of 16-bit samples take 16.0 GiB"},
+    {{"--seconds", "3600", "--rate", "768000"}, "over the format's limit of 4 GiB"},
+  };
+  krbtest::TempFolder dir;
+  for (const LimitCase& c : kCases)
+  {
+    SCOPED_TRACE(c.mMessage);
+    std::vector<std::string> args = {"render", test::FixtureBundle().string(), "--out", (dir / "long.wav").string()};
+    args.insert(args.end(), c.mExtra.begin(), c.mExtra.end());
+    const auto run = RunHost(args);
+    EXPECT_EQ(run.mExitCode, kExitUsage);
+    EXPECT_NE(run.mErr.find(c.mMessage), std::string::npos) << run.mErr;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   }
 }
 

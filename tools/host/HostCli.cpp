@@ -5,6 +5,7 @@
 #include "HostPlugin.h"
 #include "HostRender.h"
 #include "HostStrings.h"
+#include "WavRenderSink.h"
 #include "WavWriter.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -78,8 +79,11 @@ render options:
                          own (X11 with the host's run loop on Linux; needs a display), let it
                          draw its first frames and save the window as a PNG file
 
+The WAV file is written as the render goes, under FILE.partial until it is complete; a render that
+fails part-way leaves no file at FILE (nor changes one already there).
+
 Exit status: 0 on success, 1 when loading, a plug-in call or a file fails, 2 on a wrong command
-line; the reason goes to standard error.
+line or a WAV file that would pass the format's 4 GiB; the reason goes to standard error.
 )";
 
 struct CliError
@@ -568,6 +572,19 @@ RenderCommand ParseRender(const std::vector<std::string>& args)
   return command;
 }
 
+std::string NotWritten(const std::string& path)
+{
+  return "; the unfinished file was removed (" + path + " was not written)";
+}
+
+// A render for the plug-in's sake alone (before --state-out or --screenshot): its output goes nowhere.
+class DiscardSink final : public IRenderSink
+{
+public:
+  bool Begin(const std::vector<OutputBusInfo>&, std::int64_t, std::string&) override { return true; }
+  bool Block(const HostProcessing&, int32, std::string&) override { return true; }
+};
+
 int RunRender(const std::vector<std::string>& args, std::ostream& out)
 {
   RenderCommand command = ParseRender(args);
@@ -586,30 +603,29 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out)
       Fail("the plug-in rejected the state in " + command.mStateIn + " (result " + std::to_string(result) + ")");
   }
 
-  RenderResult rendered;
-  if (!Render(*plugin, command.mOptions, rendered, error))
-    Fail(error);
-
-  if (!command.mOut.empty())
+  if (command.mOut.empty())
   {
-    std::vector<const std::vector<double>*> channels;
-    if (command.mBuses == "all")
-      channels = rendered.AllChannels();
-    else
-    {
-      const auto bus = static_cast<std::size_t>(*ToInteger(command.mBuses));
-      if (bus >= rendered.mBuses.size())
-        Fail("no audio output bus " + command.mBuses + " (the plug-in has " + std::to_string(rendered.mBuses.size()) +
-             ")");
-      for (const auto& channel : rendered.mBuses[bus].mChannels)
-        channels.push_back(&channel);
-    }
-    if (channels.empty())
-      Fail("the plug-in has no audio output channels to write");
-    if (!WriteWav(PathFromUtf8(command.mOut), channels, rendered.mFrames,
-                  static_cast<std::uint32_t>(std::lround(command.mOptions.mSampleRate)), command.mFormat, error))
+    DiscardSink discard;
+    if (!Render(*plugin, command.mOptions, discard, error))
       Fail(error);
-    out << "wrote " << rendered.mFrames << " frames of " << channels.size() << " channels to " << command.mOut << "\n";
+  }
+  else
+  {
+    const int32 bus =
+      command.mBuses == "all" ? WavRenderSink::kAllBuses : static_cast<int32>(*ToInteger(command.mBuses));
+    WavRenderSink sink(PathFromUtf8(command.mOut), bus,
+                       static_cast<std::uint32_t>(std::lround(command.mOptions.mSampleRate)), command.mFormat);
+    if (!Render(*plugin, command.mOptions, sink, error))
+    {
+      if (sink.TooLong())
+        Usage(error + "; render fewer frames" + (bus == WavRenderSink::kAllBuses ? ", one bus (--buses N)" : "") +
+              (command.mFormat == EWavFormat::kFloat32 ? " or 16-bit samples (--format pcm16)" : ""));
+      Fail(sink.Started() ? error + NotWritten(command.mOut) : error);
+    }
+    if (!sink.Finish(error))
+      Fail(error + NotWritten(command.mOut));
+    out << "wrote " << command.mOptions.mFrames << " frames of " << sink.Channels() << " channels to " << command.mOut
+        << "\n";
   }
 
   if (!command.mStateOut.empty())

@@ -1,7 +1,5 @@
 #include "HostRender.h"
 
-#include "HostProcessing.h"
-
 #include <algorithm>
 
 using namespace Steinberg;
@@ -49,9 +47,59 @@ bool ActivateForRender(HostPlugin& plugin, const RenderOptions& options, std::st
 
 std::string ResultText(tresult result) { return " (result " + std::to_string(result) + ")"; }
 
+// Keeps every channel of every bus for the whole render.
+class ResultSink final : public IRenderSink
+{
+public:
+  explicit ResultSink(RenderResult& result)
+    : mResult(result)
+  {
+  }
+
+  bool Begin(const std::vector<OutputBusInfo>& buses, std::int64_t frames, std::string&) override
+  {
+    mResult.mFrames = frames;
+    for (const OutputBusInfo& bus : buses)
+    {
+      RenderedBus rendered;
+      rendered.mName = bus.mName;
+      rendered.mActive = bus.mActive;
+      rendered.mChannels.assign(static_cast<std::size_t>(bus.mChannels),
+                                std::vector<double>(static_cast<std::size_t>(frames), 0.0));
+      mResult.mBuses.push_back(std::move(rendered));
+    }
+    return true;
+  }
+
+  bool Block(const HostProcessing& processing, int32 frames, std::string&) override
+  {
+    for (std::size_t bus = 0; bus < mResult.mBuses.size(); ++bus)
+    {
+      auto& channels = mResult.mBuses[bus].mChannels;
+      for (std::size_t c = 0; c < channels.size(); ++c)
+        for (int32 f = 0; f < frames; ++f)
+          channels[c][static_cast<std::size_t>(mPosition + f)] =
+            processing.OutputSample(static_cast<int32>(bus), static_cast<int32>(c), f);
+    }
+    mPosition += frames;
+    return true;
+  }
+
+private:
+  RenderResult& mResult;
+  std::int64_t mPosition = 0;
+};
+
 } // namespace
 
 bool Render(HostPlugin& plugin, const RenderOptions& options, RenderResult& result, std::string& error)
+{
+  result = RenderResult{};
+  ResultSink sink(result);
+  return Render(plugin, options, sink, error);
+}
+
+bool Render(HostPlugin& plugin, const RenderOptions& options, IRenderSink& sink, std::string& error)
 {
   if (options.mBlockSize <= 0 || options.mSampleRate <= 0 || options.mFrames < 0)
   {
@@ -78,17 +126,12 @@ bool Render(HostPlugin& plugin, const RenderOptions& options, RenderResult& resu
   processing.SetTimeSignature(options.mTimeSigNumerator, options.mTimeSigDenominator);
   processing.SetPlaying(options.mPlaying);
 
-  result = RenderResult{};
-  result.mFrames = options.mFrames;
+  std::vector<OutputBusInfo> buses;
   for (const BusDesc& bus : plugin.Buses(Vst::kAudio, Vst::kOutput))
-  {
-    RenderedBus rendered;
-    rendered.mName = bus.mName;
-    rendered.mActive = plugin.IsBusActive(Vst::kAudio, Vst::kOutput, bus.mIndex);
-    rendered.mChannels.assign(static_cast<std::size_t>(processing.OutputChannels(bus.mIndex)),
-                              std::vector<double>(static_cast<std::size_t>(options.mFrames), 0.0));
-    result.mBuses.push_back(std::move(rendered));
-  }
+    buses.push_back(
+      {bus.mName, plugin.IsBusActive(Vst::kAudio, Vst::kOutput, bus.mIndex), processing.OutputChannels(bus.mIndex)});
+  if (!sink.Begin(buses, options.mFrames, error))
+    return false;
 
   status = plugin.SetActive(true);
   if (status != kResultOk)
@@ -145,13 +188,10 @@ bool Render(HostPlugin& plugin, const RenderOptions& options, RenderResult& resu
       ok = false;
       break;
     }
-    for (std::size_t bus = 0; bus < result.mBuses.size(); ++bus)
+    if (!sink.Block(processing, frames, error))
     {
-      auto& channels = result.mBuses[bus].mChannels;
-      for (std::size_t c = 0; c < channels.size(); ++c)
-        for (int32 f = 0; f < frames; ++f)
-          channels[c][static_cast<std::size_t>(position + f)] =
-            processing.OutputSample(static_cast<int32>(bus), static_cast<int32>(c), f);
+      ok = false;
+      break;
     }
   }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Offline rendering: activates the buses, sets up processing, plays notes and parameter changes
-// at their frames through fixed-size blocks, and collects every output bus.
+// at their frames through fixed-size blocks, and hands each block's output to a sink (or collects
+// every output bus in memory).
 
 #include "HostPlugin.h"
+#include "HostProcessing.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
@@ -68,7 +70,29 @@ struct RenderResult
   std::vector<const std::vector<double>*> AllChannels() const;
 };
 
+struct OutputBusInfo
+{
+  std::string mName;
+  bool mActive = false;
+  Steinberg::int32 mChannels = 0;
+};
+
+// Where a render's output goes as it is made, a block at a time.
+class IRenderSink
+{
+public:
+  virtual ~IRenderSink() = default;
+  // Once, when processing is set up and before the plug-in is activated: every audio output bus.
+  // False with error stops the render before it starts.
+  virtual bool Begin(const std::vector<OutputBusInfo>& buses, std::int64_t frames, std::string& error) = 0;
+  // After each block, whose `frames` frames follow those of the block before: read them from the
+  // processing's outputs. False with error stops the render.
+  virtual bool Block(const HostProcessing& processing, Steinberg::int32 frames, std::string& error) = 0;
+};
+
 // The plug-in must be initialized and inactive; it is left initialized and inactive.
+bool Render(HostPlugin& plugin, const RenderOptions& options, IRenderSink& sink, std::string& error);
+// The same with every output bus collected in the result.
 bool Render(HostPlugin& plugin, const RenderOptions& options, RenderResult& result, std::string& error);
 
 } // namespace krb::host

@@ -40,39 +40,27 @@ public:
     for (std::size_t i = 0; i < count; ++i)
       mBytes.push_back(bytes[i]);
   }
-  const std::vector<std::uint8_t>& Data() const { return mBytes; }
+  std::vector<std::uint8_t> Data() const { return mBytes; }
 
 private:
   std::vector<std::uint8_t> mBytes;
 };
 
-} // namespace
+std::uint32_t BytesPerSample(EWavFormat format) { return format == EWavFormat::kFloat32 ? 4 : 2; }
 
-bool WriteWav(const std::filesystem::path& path, const std::vector<const std::vector<double>*>& channels,
-              std::int64_t frames, std::uint32_t sampleRate, EWavFormat format, std::string& error)
+std::uint64_t DataBytes(std::int64_t frames, std::size_t channels, EWavFormat format)
 {
-  const auto channelCount = static_cast<std::uint32_t>(channels.size());
-  if (channelCount == 0 || channelCount > 0xFFFF)
-  {
-    error = "cannot write a WAV file with " + std::to_string(channelCount) + " channels";
-    return false;
-  }
-  for (const auto* channel : channels)
-  {
-    if (channel == nullptr || static_cast<std::int64_t>(channel->size()) < frames)
-    {
-      error = "a channel has fewer samples than the frames to write";
-      return false;
-    }
-  }
-  const std::uint32_t bytesPerSample = format == EWavFormat::kFloat32 ? 4 : 2;
-  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * channelCount * bytesPerSample;
-  if (dataBytes > 0xFFFFFFFFull - 128)
-  {
-    error = "the audio is too long for a WAV file (over 4 GiB)";
-    return false;
-  }
+  return static_cast<std::uint64_t>(frames) * channels * BytesPerSample(format);
+}
 
+// With sizes false, the RIFF, fact and data sizes are left at zero: a file that is still being
+// written claims no audio.
+std::vector<std::uint8_t> Header(std::size_t channels, std::uint32_t sampleRate, EWavFormat format, std::int64_t frames,
+                                 bool sizes)
+{
+  const auto channelCount = static_cast<std::uint32_t>(channels);
+  const std::uint32_t bytesPerSample = BytesPerSample(format);
+  const std::uint64_t dataBytes = sizes ? DataBytes(frames, channels, format) : 0;
   const bool extensible = channelCount > 2;
   const bool isFloat = format == EWavFormat::kFloat32;
   const std::uint16_t formatTag = extensible ? kFormatExtensible : (isFloat ? kFormatFloat : kFormatPcm);
@@ -83,7 +71,7 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<const std::ve
   const std::uint32_t riffSize =
     4 + (8 + fmtSize) + (factChunk ? 12 : 0) + 8 + static_cast<std::uint32_t>(dataBytes) + (dataBytes & 1);
   header.Tag("RIFF");
-  header.U32(riffSize);
+  header.U32(sizes ? riffSize : 0);
   header.Tag("WAVE");
   header.Tag("fmt ");
   header.U32(fmtSize);
@@ -111,60 +99,166 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<const std::ve
   {
     header.Tag("fact");
     header.U32(4);
-    header.U32(static_cast<std::uint32_t>(frames));
+    header.U32(sizes ? static_cast<std::uint32_t>(frames) : 0);
   }
   header.Tag("data");
   header.U32(static_cast<std::uint32_t>(dataBytes));
+  return header.Data();
+}
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
+} // namespace
+
+bool WavFits(std::int64_t frames, std::size_t channels, EWavFormat format)
+{
+  // The RIFF size holds the header too: room for the largest.
+  constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 128;
+  const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * BytesPerSample(format);
+  return frames >= 0 && (frameBytes == 0 || static_cast<std::uint64_t>(frames) <= kMaxDataBytes / frameBytes);
+}
+
+WavFileWriter::~WavFileWriter() { Discard(); }
+
+bool WavFileWriter::Open(const std::filesystem::path& path, std::size_t channels, std::uint32_t sampleRate,
+                         EWavFormat format, std::string& error)
+{
+  Discard();
+  if (channels == 0 || channels > 0xFFFF)
   {
+    error = "cannot write a WAV file with " + std::to_string(channels) + " channels";
+    return false;
+  }
+  mPath = path;
+  mTemporary = path;
+  mTemporary += ".partial";
+  mChannels = channels;
+  mSampleRate = sampleRate;
+  mFormat = format;
+  mFrames = 0;
+  mFile.open(mTemporary, std::ios::binary | std::ios::trunc);
+  if (!mFile)
+  {
+    mTemporary.clear();
     error = "cannot create " + PathToUtf8(path);
     return false;
   }
-  file.write(reinterpret_cast<const char*>(header.Data().data()), static_cast<std::streamsize>(header.Data().size()));
+  const std::vector<std::uint8_t> header = Header(mChannels, mSampleRate, mFormat, 0, false);
+  mFile.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  mFile.flush();
+  return mFile ? true : Failed("write to " + PathToUtf8(path) + " failed", error);
+}
 
-  // Written in slices of frames so a long file needs no full interleaved copy.
-  constexpr std::int64_t kSliceFrames = 4096;
-  std::vector<std::uint8_t> slice;
-  for (std::int64_t start = 0; start < frames; start += kSliceFrames)
+bool WavFileWriter::Append(const std::vector<const double*>& channels, std::int64_t frames, std::string& error)
+{
+  if (!mFile.is_open())
+    return Failed("no WAV file is open", error);
+  if (channels.size() != mChannels || frames < 0)
+    return Failed("the frames to write do not match the WAV file's channels", error);
+  if (!WavFits(mFrames + frames, mChannels, mFormat))
+    return Failed("the audio is too long for a WAV file (over 4 GiB)", error);
+  const bool isFloat = mFormat == EWavFormat::kFloat32;
+  mBytes.clear();
+  for (std::int64_t f = 0; f < frames; ++f)
   {
-    const std::int64_t count = std::min(kSliceFrames, frames - start);
-    slice.clear();
-    for (std::int64_t f = start; f < start + count; ++f)
+    for (const double* channel : channels)
     {
-      for (const auto* channel : channels)
+      const double sample = channel[f];
+      if (isFloat)
       {
-        const double sample = (*channel)[static_cast<std::size_t>(f)];
-        if (isFloat)
-        {
-          const float value = static_cast<float>(sample);
-          std::uint32_t bits = 0;
-          std::memcpy(&bits, &value, sizeof(bits));
-          for (int b = 0; b < 4; ++b)
-            slice.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
-        }
-        else
-        {
-          const double clipped = std::isnan(sample) ? 0.0 : std::clamp(sample, -1.0, 1.0);
-          const auto value = static_cast<std::int16_t>(std::lround(clipped * 32767.0));
-          const auto bits = static_cast<std::uint16_t>(value);
-          slice.push_back(static_cast<std::uint8_t>(bits));
-          slice.push_back(static_cast<std::uint8_t>(bits >> 8));
-        }
+        const float value = static_cast<float>(sample);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int b = 0; b < 4; ++b)
+          mBytes.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+      }
+      else
+      {
+        const double clipped = std::isnan(sample) ? 0.0 : std::clamp(sample, -1.0, 1.0);
+        const auto value = static_cast<std::int16_t>(std::lround(clipped * 32767.0));
+        const auto bits = static_cast<std::uint16_t>(value);
+        mBytes.push_back(static_cast<std::uint8_t>(bits));
+        mBytes.push_back(static_cast<std::uint8_t>(bits >> 8));
       }
     }
-    file.write(reinterpret_cast<const char*>(slice.data()), static_cast<std::streamsize>(slice.size()));
   }
-  if (dataBytes & 1)
-    file.put('\0');
-  file.flush();
-  if (!file)
+  // Flushed at once, so that a full disk stops the render at the block it could not take.
+  mFile.write(reinterpret_cast<const char*>(mBytes.data()), static_cast<std::streamsize>(mBytes.size()));
+  mFile.flush();
+  if (!mFile)
+    return Failed("write to " + PathToUtf8(mPath) + " failed", error);
+  mFrames += frames;
+  return true;
+}
+
+bool WavFileWriter::Finish(std::string& error)
+{
+  if (!mFile.is_open())
+    return Failed("no WAV file is open", error);
+  if (DataBytes(mFrames, mChannels, mFormat) & 1)
+    mFile.put('\0');
+  const std::vector<std::uint8_t> header = Header(mChannels, mSampleRate, mFormat, mFrames, true);
+  mFile.seekp(0);
+  mFile.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  mFile.close();
+  if (!mFile)
+    return Failed("write to " + PathToUtf8(mPath) + " failed", error);
+  std::error_code renamed;
+  std::filesystem::rename(mTemporary, mPath, renamed);
+  if (renamed)
+    return Failed("cannot write " + PathToUtf8(mPath) + ": " + renamed.message(), error);
+  mTemporary.clear();
+  return true;
+}
+
+bool WavFileWriter::Failed(const std::string& what, std::string& error)
+{
+  error = what;
+  Discard();
+  return false;
+}
+
+void WavFileWriter::Discard()
+{
+  if (mFile.is_open())
+    mFile.close();
+  mFile.clear();
+  if (!mTemporary.empty())
   {
-    error = "write to " + PathToUtf8(path) + " failed";
+    std::error_code ignored;
+    std::filesystem::remove(mTemporary, ignored);
+    mTemporary.clear();
+  }
+}
+
+bool WriteWav(const std::filesystem::path& path, const std::vector<const std::vector<double>*>& channels,
+              std::int64_t frames, std::uint32_t sampleRate, EWavFormat format, std::string& error)
+{
+  for (const auto* channel : channels)
+  {
+    if (channel == nullptr || static_cast<std::int64_t>(channel->size()) < frames)
+    {
+      error = "a channel has fewer samples than the frames to write";
+      return false;
+    }
+  }
+  if (!channels.empty() && !WavFits(frames, channels.size(), format))
+  {
+    error = "the audio is too long for a WAV file (over 4 GiB)";
     return false;
   }
-  return true;
+  WavFileWriter writer;
+  if (!writer.Open(path, channels.size(), sampleRate, format, error))
+    return false;
+  // Written in slices of frames so a long file needs no full interleaved copy.
+  constexpr std::int64_t kSliceFrames = 4096;
+  std::vector<const double*> slice(channels.size());
+  for (std::int64_t start = 0; start < frames; start += kSliceFrames)
+  {
+    for (std::size_t c = 0; c < channels.size(); ++c)
+      slice[c] = channels[c]->data() + start;
+    if (!writer.Append(slice, std::min(kSliceFrames, frames - start), error))
+      return false;
+  }
+  return writer.Finish(error);
 }
 
 } // namespace krb::host

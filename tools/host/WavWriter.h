@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,48 @@ enum class EWavFormat
   kPcm16
 };
 
-// Interleaves the channels (each at least `frames` long). 16-bit samples are clipped to
-// [-1, 1] and rounded. False with error on a write failure or a file over 4 GiB.
+// Whether `frames` frames of `channels` channels fit in a WAV file, whose sizes are 32-bit (4 GiB).
+bool WavFits(std::int64_t frames, std::size_t channels, EWavFormat format);
+
+// Writes a WAV file as its frames come, so that no more than a block of them is ever held: the
+// header first with its sizes left at zero, then the frames, then the sizes. The file is written
+// under a temporary name beside the path and renamed to it when finished, so that a writer that
+// stops part-way leaves no file that claims to be complete (nor touches one already at the path):
+// a writer destroyed unfinished removes its temporary file.
+class WavFileWriter
+{
+public:
+  WavFileWriter() = default;
+  ~WavFileWriter();
+  WavFileWriter(const WavFileWriter&) = delete;
+  WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+  // False with error when the channel count is not 1..65535 or the file cannot be created.
+  bool Open(const std::filesystem::path& path, std::size_t channels, std::uint32_t sampleRate, EWavFormat format,
+            std::string& error);
+  // Appends `frames` frames, channels[c][f] for each channel, interleaved. 16-bit samples are
+  // clipped to [-1, 1] and rounded. False with error on a write failure or past 4 GiB.
+  bool Append(const std::vector<const double*>& channels, std::int64_t frames, std::string& error);
+  // Fills in the sizes and renames the file to the path. False with error when a write failed.
+  bool Finish(std::string& error);
+
+  std::int64_t Frames() const { return mFrames; }
+
+private:
+  bool Failed(const std::string& what, std::string& error);
+  void Discard();
+
+  std::filesystem::path mPath;
+  std::filesystem::path mTemporary;
+  std::ofstream mFile;
+  std::size_t mChannels = 0;
+  std::uint32_t mSampleRate = 0;
+  EWavFormat mFormat = EWavFormat::kFloat32;
+  std::int64_t mFrames = 0;
+  std::vector<std::uint8_t> mBytes; // one append's interleaved samples
+};
+
+// Writes the whole file at once through WavFileWriter (each channel at least `frames` long).
 bool WriteWav(const std::filesystem::path& path, const std::vector<const std::vector<double>*>& channels,
               std::int64_t frames, std::uint32_t sampleRate, EWavFormat format, std::string& error);
 
