@@ -124,6 +124,7 @@ public:
     mAttached = false;
     // Attached again, the view opens as a new one does: at the scale the editor will have then.
     mHostSized = false;
+    mHostGaveSize = false;
     mOpeningScale = mPlug.GetOpeningDrawScale();
     return kResultOk;
   }
@@ -300,7 +301,7 @@ private:
   // The size of the host's window for the view, once the host has read it or given it.
   ViewRect mHostRect;
   bool mHostSized = false;
-  // Whether the host has given a size with onSize since the view was last attached.
+  // Whether the host has given a size with onSize since the view was made or last removed.
   bool mHostGaveSize = false;
   // A resize request is with the host; whether the host called onSize within it.
   bool mRequesting = false;

@@ -169,6 +169,29 @@ TEST_F(EditorInAHostTest, ContentScaleGivenBeforeTheFirstSizeOpensAtIt)
   EXPECT_EQ(mWindow->ResizeRequests(), 0);
 }
 
+// A view that the host attaches again after removed (a host that moves the editor to another window)
+// tells the size it will open at then, and opens at it: here after a drag that the host granted with
+// onSize, and a content scale that came while the view was detached.
+TEST_F(EditorInAHostTest, ViewAttachedAgainOpensAtTheSizeItTells)
+{
+  mSettings.WriteScale("1.000000");
+  ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
+  DragCorner(120, 60);
+  Size dragged;
+  ASSERT_TRUE(OneSize(dragged));
+  ASSERT_GT(dragged.width, kEditorWidth);
+  mWindow.reset();
+
+  IPlugViewContentScaleSupport* scaling = nullptr;
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
+  EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultTrue);
+  scaling->release();
+  ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
+  Size reopened;
+  EXPECT_TRUE(OneSize(reopened));
+  EXPECT_NEAR(reopened.width, dragged.width * 1.5, 1.0);
+}
+
 // The editor uses no key: it never takes the keyboard focus from the host, neither as it opens nor
 // on a click, and keys pressed with the pointer over it reach the host's window. On Windows a key that
 // still reaches the editor's window (a host put the focus there) goes on to the host's window.
