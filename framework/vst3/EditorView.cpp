@@ -272,7 +272,7 @@ private:
       ui->SetPlatformWindowSize(widthPx, heightPx);
       return;
     }
-    if (mHostSized && widthPx == mHostRect.getWidth() && heightPx == mHostRect.getHeight())
+    if (widthPx == mHostRect.getWidth() && heightPx == mHostRect.getHeight())
     {
       ui->SetPlatformWindowSize(widthPx, heightPx);
       return;

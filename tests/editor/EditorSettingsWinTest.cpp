@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <shlobj.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "EditorSettings.h"
+#include "EditorSettingsFile.h"
 
 namespace
 {
@@ -18,32 +16,14 @@ namespace fs = std::filesystem;
 class EditorSettingsWinTest : public ::testing::Test
 {
 protected:
-  EditorSettingsWinTest()
-  {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE);
-    mFile = fs::path(folder) / L"Ombrix" / L"Krellbinder" / L"settings.json";
-    mAside = mFile;
-    mAside += L".before-test";
-    std::error_code ignored;
-    if (fs::exists(mFile, ignored))
-      fs::rename(mFile, mAside, ignored);
-  }
-  ~EditorSettingsWinTest() override
-  {
-    std::error_code ignored;
-    fs::remove(mFile, ignored);
-    if (fs::exists(mAside, ignored))
-      fs::rename(mAside, mFile, ignored);
-  }
   std::string Bytes() const
   {
     std::ifstream file(mFile, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
-  fs::path mFile;
-  fs::path mAside;
+  krbtest::EditorSettingsFile mSettings;
+  const fs::path mFile = mSettings.Path();
 };
 
 TEST_F(EditorSettingsWinTest, FileLivesInTheCommonApplicationDataFolder)

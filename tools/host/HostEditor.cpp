@@ -5,39 +5,39 @@
 namespace krb::host
 {
 
-Steinberg::tresult AnswerResizeView(EFrameResize kind, Steinberg::IPlugView* view, Steinberg::ViewRect* newSize,
-                                    bool& busy, const std::function<void(int, int)>& resizeWindow)
+Steinberg::tresult FrameResizer::Answer(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
 {
   using namespace Steinberg;
+  ++mRequests;
   if (!view || !newSize)
     return kInvalidArgument;
   const auto sameSize = [](const ViewRect& a, const ViewRect& b) {
     return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight();
   };
-  switch (kind)
+  switch (mKind)
   {
     case EFrameResize::kRefuse:
       return kResultFalse;
     case EFrameResize::kOwnWindowOnly:
-      resizeWindow(newSize->getWidth(), newSize->getHeight());
+      mResizeWindow(newSize->getWidth(), newSize->getHeight());
       return kResultTrue;
     case EFrameResize::kAlways:
-      resizeWindow(newSize->getWidth(), newSize->getHeight());
+      mResizeWindow(newSize->getWidth(), newSize->getHeight());
       view->onSize(newSize);
       return kResultTrue;
     case EFrameResize::kCompareFirst:
       break;
   }
-  if (busy)
+  if (mBusy)
     return kResultFalse;
   ViewRect current;
   if (view->getSize(&current) != kResultTrue)
     return kInternalError;
   if (sameSize(current, *newSize))
     return kResultTrue;
-  busy = true;
-  resizeWindow(newSize->getWidth(), newSize->getHeight());
-  busy = false;
+  mBusy = true;
+  mResizeWindow(newSize->getWidth(), newSize->getHeight());
+  mBusy = false;
   if (view->getSize(&current) != kResultTrue)
     return kInternalError;
   if (!sameSize(current, *newSize))

@@ -84,10 +84,22 @@ public:
   void Drag(int x0, int y0, int x1, int y1, int steps);
 };
 
-// A frame's answer to resizeView(view, newSize) as its kind of host gives it. resizeWindow resizes
-// the host's window; busy is the frame's own flag for a request that arrives inside one.
-Steinberg::tresult AnswerResizeView(EFrameResize kind, Steinberg::IPlugView* view, Steinberg::ViewRect* newSize,
-                                    bool& busy, const std::function<void(int width, int height)>& resizeWindow);
+// A host frame's answers to resizeView, as its kind of host gives them: mResizeWindow resizes the
+// host's window. Both platforms' frames answer through one.
+class FrameResizer
+{
+public:
+  EFrameResize mKind = EFrameResize::kCompareFirst;
+  std::function<void(int width, int height)> mResizeWindow;
+
+  Steinberg::tresult Answer(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
+  // How many times the view asked.
+  int Requests() const { return mRequests; }
+
+private:
+  int mRequests = 0;
+  bool mBusy = false; // a request that arrives inside one
+};
 
 // Writes RGBA pixels as a PNG file.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);

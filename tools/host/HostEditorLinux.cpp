@@ -60,10 +60,7 @@ void KeepGlDriverLoaded()
 class Frame final : public IPlugFrame
 {
 public:
-  EFrameResize mKind = EFrameResize::kCompareFirst;
-  std::function<void(int, int)> mResizeWindow;
-  int mRequests = 0;
-  bool mBusy = false;
+  FrameResizer mResizer;
   IPtr<HostRunLoop> mRunLoop;
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -85,11 +82,7 @@ public:
   uint32 PLUGIN_API addRef() override { return 2; }
   uint32 PLUGIN_API release() override { return 1; }
 
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
-  {
-    ++mRequests;
-    return AnswerResizeView(mKind, view, newSize, mBusy, mResizeWindow);
-  }
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return mResizer.Answer(view, newSize); }
 };
 
 class LinuxEditorWindow final : public EditorWindow
@@ -113,7 +106,7 @@ public:
   bool Init(IPlugView* view, HostRunLoop* runLoop, EFrameResize resize, std::string& error)
   {
     mView = view;
-    mFrame.mKind = resize;
+    mFrame.mResizer.mKind = resize;
     mFrame.mRunLoop = runLoop ? IPtr<HostRunLoop>(runLoop) : owned(new HostRunLoop);
     if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
@@ -146,7 +139,7 @@ public:
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     XSync(mDisplay, False);
 
-    mFrame.mResizeWindow = [this](int width, int height) {
+    mFrame.mResizer.mResizeWindow = [this](int width, int height) {
       mWidth = width;
       mHeight = height;
       XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
@@ -188,7 +181,7 @@ public:
 
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
-  int ResizeRequests() const override { return mFrame.mRequests; }
+  int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
 
   int ViewWindowWidth() const override { return ViewWindowAttributes().width; }
   int ViewWindowHeight() const override { return ViewWindowAttributes().height; }

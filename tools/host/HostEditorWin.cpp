@@ -19,10 +19,7 @@ using Clock = std::chrono::steady_clock;
 class Frame final : public IPlugFrame
 {
 public:
-  EFrameResize mKind = EFrameResize::kCompareFirst;
-  std::function<void(int, int)> mResizeWindow;
-  int mRequests = 0;
-  bool mBusy = false;
+  FrameResizer mResizer;
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
@@ -40,11 +37,7 @@ public:
   uint32 PLUGIN_API addRef() override { return 2; }
   uint32 PLUGIN_API release() override { return 1; }
 
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
-  {
-    ++mRequests;
-    return AnswerResizeView(mKind, view, newSize, mBusy, mResizeWindow);
-  }
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return mResizer.Answer(view, newSize); }
 };
 
 // Counts the key presses that reach the host's window (its GWLP_USERDATA points at the count).
@@ -74,7 +67,7 @@ public:
   bool Init(IPlugView* view, EFrameResize resize, std::string& error)
   {
     mView = view;
-    mFrame.mKind = resize;
+    mFrame.mResizer.mKind = resize;
     if (view->isPlatformTypeSupported(kPlatformTypeHWND) != kResultTrue)
     {
       error = "the editor does not support HWND embedding";
@@ -109,7 +102,7 @@ public:
     SetFocus(mWindow);
     RunMessages();
 
-    mFrame.mResizeWindow = [this](int width, int height) {
+    mFrame.mResizer.mResizeWindow = [this](int width, int height) {
       mWidth = width;
       mHeight = height;
       SetWindowPos(mWindow, nullptr, 0, 0, mWidth, mHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -149,7 +142,7 @@ public:
 
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
-  int ResizeRequests() const override { return mFrame.mRequests; }
+  int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
 
   int ViewWindowWidth() const override { return ViewWindowRect().right; }
   int ViewWindowHeight() const override { return ViewWindowRect().bottom; }
