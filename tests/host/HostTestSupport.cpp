@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,23 @@ std::filesystem::path HostProgram() { return KRB_HOST_PROGRAM; }
 ProgramResult RunHost(const std::vector<std::string>& args, bool captureDebugOutput)
 {
   return RunProgram(HostProgram(), args, captureDebugOutput);
+}
+
+std::vector<std::string> ShortRenderArgs(const std::string& out)
+{
+  // Longer than a pipe holds, so that a reader of one takes it in several reads.
+  return {
+    "render",      FixtureBundle().string(), "--out", out, "--frames", "20000", "--note", "1500:36:127", "--param",
+    "Gain=0.7@900"};
+}
+
+std::string ShortRenderBytes()
+{
+  krbtest::TempFolder dir;
+  const auto path = dir / "reference.wav";
+  const ProgramResult run = RunHost(ShortRenderArgs(path.string()));
+  EXPECT_EQ(run.mExitCode, 0) << run.mErr;
+  return ReadBytes(path);
 }
 
 std::unique_ptr<HostPlugin> OpenFixture(const std::string& classSelector)

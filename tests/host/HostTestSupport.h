@@ -72,4 +72,9 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 // Runs krbhost with the arguments.
 ProgramResult RunHost(const std::vector<std::string>& args, bool captureDebugOutput = false);
 
+// The arguments of a short render of the test plug-in (every bus, a note and a change) to `out`, and
+// the bytes of the file it writes at a path where no file was.
+std::vector<std::string> ShortRenderArgs(const std::string& out);
+std::string ShortRenderBytes();
+
 } // namespace krb::host::test

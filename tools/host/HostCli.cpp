@@ -79,8 +79,10 @@ render options:
                          own (X11 with the host's run loop on Linux; needs a display), let it
                          draw its first frames and save the window as a PNG file
 
-The WAV file is written as the render goes, under FILE.partial until it is complete; a render that
-fails part-way leaves no file at FILE (nor changes one already there).
+The WAV file is written as the render goes, under a temporary name beside FILE until it is complete;
+a render that fails part-way or is interrupted leaves no file at FILE (nor changes one already there).
+A FILE that is a pipe, a device or a terminal (e.g. /dev/stdout) is written in place; a symbolic
+link's target is written; a read-only FILE is refused.
 
 Exit status: 0 on success, 1 when loading, a plug-in call or a file fails, 2 on a wrong command
 line or a WAV file that would pass the format's 4 GiB; the reason goes to standard error.
@@ -572,9 +574,11 @@ RenderCommand ParseRender(const std::vector<std::string>& args)
   return command;
 }
 
-std::string NotWritten(const std::string& path)
+// What a render that failed after its file was begun left of it.
+std::string LeftBehind(const WavRenderSink& sink, const std::string& path)
 {
-  return "; the unfinished file was removed (" + path + " was not written)";
+  return sink.InPlace() ? "; " + path + " got only part of the WAV file"
+                        : "; the unfinished file was removed (" + path + " was not written)";
 }
 
 // A render for the plug-in's sake alone (before --state-out or --screenshot): its output goes nowhere.
@@ -585,7 +589,7 @@ public:
   bool Block(const HostProcessing&, int32, std::string&) override { return true; }
 };
 
-int RunRender(const std::vector<std::string>& args, std::ostream& out)
+int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
   RenderCommand command = ParseRender(args);
   std::string error;
@@ -620,12 +624,13 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out)
       if (sink.TooLong())
         Usage(error + "; render fewer frames" + (bus == WavRenderSink::kAllBuses ? ", one bus (--buses N)" : "") +
               (command.mFormat == EWavFormat::kFloat32 ? " or 16-bit samples (--format pcm16)" : ""));
-      Fail(sink.Started() ? error + NotWritten(command.mOut) : error);
+      Fail(sink.Started() ? error + LeftBehind(sink, command.mOut) : error);
     }
     if (!sink.Finish(error))
-      Fail(error + NotWritten(command.mOut));
-    out << "wrote " << command.mOptions.mFrames << " frames of " << sink.Channels() << " channels to " << command.mOut
-        << "\n";
+      Fail(error + LeftBehind(sink, command.mOut));
+    // Written to the standard output, the WAV file is all that goes there.
+    (sink.IsStandardOutput() ? err : out) << "wrote " << command.mOptions.mFrames << " frames of " << sink.Channels()
+                                          << " channels to " << command.mOut << "\n";
   }
 
   if (!command.mStateOut.empty())
@@ -679,7 +684,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "info")
       return RunInfo(args, out);
     if (command == "render")
-      return RunRender(args, out);
+      return RunRender(args, out, err);
     Usage("unknown command " + Quoted(command));
   }
   catch (const CliError& e)

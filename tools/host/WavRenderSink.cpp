@@ -54,7 +54,7 @@ bool WavRenderSink::Begin(const std::vector<OutputBusInfo>& buses, std::int64_t 
   }
   mBlock.assign(mSources.size(), {});
   mPointers.assign(mSources.size(), nullptr);
-  mStarted = mWriter.Open(mPath, mSources.size(), mSampleRate, mFormat, error);
+  mStarted = mWriter.Open(mPath, mSources.size(), mSampleRate, mFormat, frames, error);
   return mStarted;
 }
 

@@ -22,7 +22,7 @@ public:
   WavRenderSink(std::filesystem::path path, Steinberg::int32 bus, std::uint32_t sampleRate, EWavFormat format);
 
   // Refuses a bus the plug-in does not have, no channels, and a file over the WAV format's 4 GiB;
-  // then creates the file (under a temporary name until Finish).
+  // then creates the file (under a temporary name until Finish, or in place: see WavFileWriter).
   bool Begin(const std::vector<OutputBusInfo>& buses, std::int64_t frames, std::string& error) override;
   bool Block(const HostProcessing& processing, Steinberg::int32 frames, std::string& error) override;
   // After a render that succeeded: fills in the header's sizes and gives the file its name. A sink
@@ -35,6 +35,10 @@ public:
   bool Started() const { return mStarted; }
   // Whether Begin refused because the file would pass the WAV format's size limit.
   bool TooLong() const { return mTooLong; }
+  // Whether the file is written in place (a pipe, a device), so that a failure leaves part of it.
+  bool InPlace() const { return mWriter.InPlace(); }
+  // Whether the file is the program's standard output.
+  bool IsStandardOutput() const { return mWriter.IsStandardOutput(); }
 
 private:
   struct Source

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace krb::host
 {
@@ -116,43 +115,48 @@ bool WavFits(std::int64_t frames, std::size_t channels, EWavFormat format)
   return frames >= 0 && (frameBytes == 0 || static_cast<std::uint64_t>(frames) <= kMaxDataBytes / frameBytes);
 }
 
-WavFileWriter::~WavFileWriter() { Discard(); }
+WavFileWriter::~WavFileWriter() = default;
 
 bool WavFileWriter::Open(const std::filesystem::path& path, std::size_t channels, std::uint32_t sampleRate,
-                         EWavFormat format, std::string& error)
+                         EWavFormat format, std::int64_t frames, std::string& error)
 {
-  Discard();
+  mFile.Discard();
+  mOpen = false;
   if (channels == 0 || channels > 0xFFFF)
   {
     error = "cannot write a WAV file with " + std::to_string(channels) + " channels";
     return false;
   }
+  if (frames != kUnknownFrames && !WavFits(frames, channels, format))
+  {
+    error = "the audio is too long for a WAV file (over 4 GiB)";
+    return false;
+  }
   mPath = path;
-  mTemporary = path;
-  mTemporary += ".partial";
   mChannels = channels;
   mSampleRate = sampleRate;
   mFormat = format;
   mFrames = 0;
-  mFile.open(mTemporary, std::ios::binary | std::ios::trunc);
-  if (!mFile)
-  {
-    mTemporary.clear();
-    error = "cannot create " + PathToUtf8(path);
+  mExpectedFrames = frames;
+  if (!mFile.Open(path, error))
     return false;
-  }
-  const std::vector<std::uint8_t> header = Header(mChannels, mSampleRate, mFormat, 0, false);
-  mFile.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  mFile.flush();
-  return mFile ? true : Failed("write to " + PathToUtf8(path) + " failed", error);
+  mOpen = true;
+  if (mFile.InPlace() && frames == kUnknownFrames)
+    return Failed("cannot write a WAV file of unknown length to " + PathToUtf8(path) +
+                    ": it is not a regular file, where the sizes could be filled in at the end",
+                  error);
+  // In place the sizes go in now: nothing can go back for them.
+  return Write(Header(mChannels, mSampleRate, mFormat, frames, mFile.InPlace()), error);
 }
 
 bool WavFileWriter::Append(const std::vector<const double*>& channels, std::int64_t frames, std::string& error)
 {
-  if (!mFile.is_open())
+  if (!mOpen)
     return Failed("no WAV file is open", error);
   if (channels.size() != mChannels || frames < 0)
     return Failed("the frames to write do not match the WAV file's channels", error);
+  if (mExpectedFrames != kUnknownFrames && mFrames + frames > mExpectedFrames)
+    return Failed("more frames than the " + std::to_string(mExpectedFrames) + " of the WAV file", error);
   if (!WavFits(mFrames + frames, mChannels, mFormat))
     return Failed("the audio is too long for a WAV file (over 4 GiB)", error);
   const bool isFloat = mFormat == EWavFormat::kFloat32;
@@ -180,58 +184,59 @@ bool WavFileWriter::Append(const std::vector<const double*>& channels, std::int6
       }
     }
   }
-  // Flushed at once, so that a full disk stops the render at the block it could not take.
-  mFile.write(reinterpret_cast<const char*>(mBytes.data()), static_cast<std::streamsize>(mBytes.size()));
-  mFile.flush();
-  if (!mFile)
-    return Failed("write to " + PathToUtf8(mPath) + " failed", error);
+  // Written at once, so that a full disk stops the render at the block it could not take.
+  if (!Write(mBytes, error))
+    return false;
   mFrames += frames;
   return true;
 }
 
 bool WavFileWriter::Finish(std::string& error)
 {
-  if (!mFile.is_open())
+  if (!mOpen)
     return Failed("no WAV file is open", error);
-  if (DataBytes(mFrames, mChannels, mFormat) & 1)
-    mFile.put('\0');
-  const std::vector<std::uint8_t> header = Header(mChannels, mSampleRate, mFormat, mFrames, true);
-  mFile.seekp(0);
-  mFile.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  mFile.close();
-  if (!mFile)
-    return Failed("write to " + PathToUtf8(mPath) + " failed", error);
-  std::error_code renamed;
-  std::filesystem::rename(mTemporary, mPath, renamed);
-  if (renamed)
-    return Failed("cannot write " + PathToUtf8(mPath) + ": " + renamed.message(), error);
-  mTemporary.clear();
-  return true;
+  if (mExpectedFrames != kUnknownFrames && mFrames != mExpectedFrames)
+    return Failed(
+      "the WAV file got " + std::to_string(mFrames) + " of its " + std::to_string(mExpectedFrames) + " frames", error);
+  if ((DataBytes(mFrames, mChannels, mFormat) & 1) && !Write({0}, error))
+    return false;
+  if (!mFile.InPlace())
+  {
+    const std::vector<std::uint8_t> header = Header(mChannels, mSampleRate, mFormat, mFrames, true);
+    if (!mFile.WriteAtStart(header.data(), header.size(), error))
+    {
+      mOpen = false; // the file went with the failure
+      return false;
+    }
+  }
+  mOpen = false;
+  return mFile.Commit(error);
+}
+
+bool WavFileWriter::Write(const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+  if (mFile.Write(bytes.data(), bytes.size(), error))
+    return true;
+  mOpen = false; // the file went with the failure
+  return false;
 }
 
 bool WavFileWriter::Failed(const std::string& what, std::string& error)
 {
   error = what;
-  Discard();
+  mFile.Discard();
+  mOpen = false;
   return false;
-}
-
-void WavFileWriter::Discard()
-{
-  if (mFile.is_open())
-    mFile.close();
-  mFile.clear();
-  if (!mTemporary.empty())
-  {
-    std::error_code ignored;
-    std::filesystem::remove(mTemporary, ignored);
-    mTemporary.clear();
-  }
 }
 
 bool WriteWav(const std::filesystem::path& path, const std::vector<const std::vector<double>*>& channels,
               std::int64_t frames, std::uint32_t sampleRate, EWavFormat format, std::string& error)
 {
+  if (frames < 0)
+  {
+    error = "a negative frame count";
+    return false;
+  }
   for (const auto* channel : channels)
   {
     if (channel == nullptr || static_cast<std::int64_t>(channel->size()) < frames)
@@ -240,13 +245,8 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<const std::ve
       return false;
     }
   }
-  if (!channels.empty() && !WavFits(frames, channels.size(), format))
-  {
-    error = "the audio is too long for a WAV file (over 4 GiB)";
-    return false;
-  }
   WavFileWriter writer;
-  if (!writer.Open(path, channels.size(), sampleRate, format, error))
+  if (!writer.Open(path, channels.size(), sampleRate, format, frames, error))
     return false;
   // Written in slices of frames so a long file needs no full interleaved copy.
   constexpr std::int64_t kSliceFrames = 4096;
