@@ -32,9 +32,10 @@ void Krellbinder::OnIdle()
     InformHostOfParamValuesChanged();
   }
 
-  // So that the scale the user dragged to is the one saved when the instance goes.
+  // So that the scale the user dragged to is the one saved when the instance goes; a scale that the
+  // host's window forces on the editor is not the user's.
   if (IGraphics* ui = GetUI())
-    mGuiSize = static_cast<double>(ui->GetDrawScale());
+    mGuiSize = static_cast<double>(ui->GetUserScale());
 }
 
 // Main thread, as the editor closes and while its view still exists: the scale it had goes to the
@@ -43,7 +44,7 @@ void Krellbinder::OnIdle()
 void Krellbinder::OnUIClose()
 {
   if (IGraphics* ui = GetUI())
-    mGuiSize = static_cast<double>(ui->GetDrawScale());
+    mGuiSize = static_cast<double>(ui->GetUserScale());
   SaveEditorSettings(mGuiSize);
   // A button the editor held when it closed is released without a word: the next tick shows it at 0
   // and tells the host.

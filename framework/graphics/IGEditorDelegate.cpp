@@ -13,7 +13,7 @@ IGEditorDelegate::~IGEditorDelegate()
   mGraphics.reset();
 }
 
-IGraphics* IGEditorDelegate::OpenWindow(void* parent, float screenScale, std::function<void(int, int)> resizeRequest)
+IGraphics* IGEditorDelegate::OpenWindow(void* parent, float screenScale, std::function<bool(int, int)> resizeRequest)
 {
   if (mGraphics)
     return nullptr;
@@ -21,6 +21,8 @@ IGraphics* IGEditorDelegate::OpenWindow(void* parent, float screenScale, std::fu
   if (!graphics)
     return nullptr;
   mGraphics.reset(graphics);
+  // The scale the host was told before it made its window.
+  graphics->Resize(graphics->Width(), graphics->Height(), GetOpeningDrawScale());
   graphics->SetScreenScale(screenScale);
   graphics->SetWindowResizeRequest(std::move(resizeRequest));
   if (!graphics->OpenWindow(parent))
@@ -39,7 +41,7 @@ void IGEditorDelegate::CloseWindow()
   if (!mGraphics)
     return;
   OnUIClose();
-  mLastDrawScale = mGraphics->GetDrawScale();
+  mLastDrawScale = mGraphics->GetUserScale();
   mGraphics->CloseWindow();
   mGraphics.reset();
 }

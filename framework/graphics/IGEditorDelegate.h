@@ -25,11 +25,12 @@ public:
   }
 
   // Opens the editor inside the host's parent window (nullptr: no window, as in the tests): makes the
-  // context (CreateGraphics), sets its screen scale and how it asks the host for a new window size,
-  // opens its window, runs LayoutUI and then OnUIOpen. Returns the context, or nullptr when no
-  // context or no window could be made or the editor is open already.
+  // context (CreateGraphics), gives it the opening draw scale (GetOpeningDrawScale), its screen scale
+  // and how it asks the host for a new window size, opens its window, runs LayoutUI and then
+  // OnUIOpen. Returns the context, or nullptr when no context or no window could be made or the
+  // editor is open already.
   IGraphics* OpenWindow(void* parent, float screenScale = 1.f,
-                        std::function<void(int widthPx, int heightPx)> resizeRequest = nullptr);
+                        std::function<bool(int widthPx, int heightPx)> resizeRequest = nullptr);
   // Runs OnUIClose, closes the window and destroys the context with all its controls.
   void CloseWindow();
 
@@ -39,8 +40,8 @@ public:
   // The open editor's context, or nullptr while the editor is closed.
   IGraphics* GetUI() const { return mGraphics.get(); }
   // The draw scale that the next editor opens at, so that the host learns the editor's size before
-  // it makes the window for it. By default the scale of the last editor that closed (1 before the
-  // first); a plug-in whose layout sets another scale says which.
+  // it makes the window for it. By default the user's scale of the last editor that closed (1 before
+  // the first); a plug-in whose layout sets another scale says which.
   virtual float GetOpeningDrawScale() { return mLastDrawScale; }
 
   // To the control with that tag, when the editor is open and the control exists.

@@ -23,7 +23,8 @@ IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
   , mWidth(std::max(w, 1))
   , mHeight(std::max(h, 1))
   , mFPS(fps > 0 ? fps : 60)
-  , mDrawScale(std::clamp(scale, kMinScale, kMaxScale))
+  , mDrawScale(LimitScale(scale))
+  , mUserScale(mDrawScale)
 {
 }
 
@@ -42,11 +43,13 @@ IGraphics::~IGraphics()
 int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(mWidth * GetTotalScale())); }
 int IGraphics::WindowHeight() const { return static_cast<int>(std::lround(mHeight * GetTotalScale())); }
 
+float IGraphics::LimitScale(float scale) { return std::isnan(scale) ? 1.f : std::clamp(scale, kMinScale, kMaxScale); }
+
 void IGraphics::Resize(int w, int h, float scale)
 {
   w = std::max(w, 1);
   h = std::max(h, 1);
-  scale = std::clamp(scale, kMinScale, kMaxScale);
+  scale = LimitScale(scale);
   if (w == mWidth && h == mHeight && scale == mDrawScale)
     return;
   mWidth = w;
@@ -55,7 +58,23 @@ void IGraphics::Resize(int w, int h, float scale)
   if (mCornerResizer)
     mCornerResizer->SetRECT(CornerResizerBounds(mWidth, mHeight, mCornerResizer->GetSize()));
   SetAllControlsDirty();
-  PlatformResize(WindowWidth(), WindowHeight());
+  // A host that grants another size than asked for has fitted the view into it by now; one that
+  // refuses has fitted it back into its window.
+  if (PlatformResize(WindowWidth(), WindowHeight()))
+    mUserScale = mDrawScale;
+  if (mLayoutOnResize)
+    mDelegate.LayoutUI(this);
+}
+
+void IGraphics::ScaleToWindow(float scale)
+{
+  scale = LimitScale(scale);
+  if (scale == mDrawScale)
+    return;
+  mDrawScale = scale;
+  if (mCornerResizer)
+    mCornerResizer->SetRECT(CornerResizerBounds(mWidth, mHeight, mCornerResizer->GetSize()));
+  SetAllControlsDirty();
   if (mLayoutOnResize)
     mDelegate.LayoutUI(this);
 }
@@ -69,17 +88,17 @@ void IGraphics::SetScreenScale(float scale)
   PlatformResize(WindowWidth(), WindowHeight());
 }
 
-void IGraphics::SetWindowResizeRequest(std::function<void(int, int)> request)
+void IGraphics::SetWindowResizeRequest(std::function<bool(int, int)> request)
 {
   mWindowResizeRequest = std::move(request);
 }
 
-void IGraphics::PlatformResize(int widthPx, int heightPx)
+bool IGraphics::PlatformResize(int widthPx, int heightPx)
 {
   if (mWindowResizeRequest)
-    mWindowResizeRequest(widthPx, heightPx);
-  else
-    SetPlatformWindowSize(widthPx, heightPx);
+    return mWindowResizeRequest(widthPx, heightPx);
+  SetPlatformWindowSize(widthPx, heightPx);
+  return true;
 }
 
 // ------------------------------------------------------------------------------------------ resources

@@ -36,7 +36,14 @@ public:
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
   int FPS() const { return mFPS; }
+  // The scale the view is drawn at.
   float GetDrawScale() const { return mDrawScale; }
+  // The scale the editor chose for itself: the one it opened at, or the last that the user's resize
+  // was granted. A host's window may make it draw at another one (a window the host sized on its own,
+  // a refused request): the editor then comes back to this one wherever the host lets it.
+  float GetUserScale() const { return mUserScale; }
+  // The one rule for every scale the view takes: within 0.5 .. 4.0 (1 for a value that is no number).
+  static float LimitScale(float scale);
   // Pixels per unit of the screen the window is on (1 on a normal screen, 2 on a double-density one).
   float GetScreenScale() const { return mScreenScale; }
   float GetTotalScale() const { return mDrawScale * mScreenScale; }
@@ -45,13 +52,19 @@ public:
   int WindowHeight() const;
   IRECT GetBounds() const { return IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)); }
 
-  // Sets the view's size in units and its draw scale (clamped into 0.5 .. 4.0); nothing happens when
-  // neither changes. Otherwise every control is redrawn and the host is asked to resize the window.
+  // Sets the view's size in units and its draw scale (LimitScale); nothing more happens when neither
+  // changes. Otherwise every control is redrawn and the host is asked to resize the window. The scale
+  // becomes the user's scale once the host grants the new size, as the scale that it granted; a host
+  // that refuses leaves the user's scale as it was.
   void Resize(int w, int h, float scale);
+  // The host's window imposes this draw scale (LimitScale): the view is drawn at it, the host is asked
+  // nothing and the user's scale stays.
+  void ScaleToWindow(float scale);
   // The screen scale changed (the host's content scale, or the window moved to another screen).
   void SetScreenScale(float scale);
-  // How the window asks its host for a new size in pixels. Without one the window resizes itself.
-  void SetWindowResizeRequest(std::function<void(int widthPx, int heightPx)> request);
+  // How the window asks its host for a new size in pixels; the request answers whether the host
+  // granted a new size (possibly another than asked for). Without one the window resizes itself.
+  void SetWindowResizeRequest(std::function<bool(int widthPx, int heightPx)> request);
 
   // The library module that holds the bitmap and font resources (Windows: its HINSTANCE). Without one
   // the library that holds this code is used.
@@ -131,8 +144,9 @@ public:
   void UpdatePeers(int paramIdx, double normalizedValue);
 
 protected:
-  // The window's new pixel size after a change of size or scale; the base asks the host.
-  virtual void PlatformResize(int widthPx, int heightPx);
+  // The window's new pixel size after a change of size or scale; the base asks the host. True when
+  // the window has a new size.
+  virtual bool PlatformResize(int widthPx, int heightPx);
   // Font bytes for the drawing back end: ID and the resource's bytes (valid for the library's life).
   struct FontResource
   {
@@ -151,9 +165,10 @@ private:
   int mHeight;
   int mFPS;
   float mDrawScale;
+  float mUserScale;
   float mScreenScale = 1.f;
   void* mWinModule = nullptr;
-  std::function<void(int, int)> mWindowResizeRequest;
+  std::function<bool(int, int)> mWindowResizeRequest;
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unordered_map<int, IControl*> mTagMap;

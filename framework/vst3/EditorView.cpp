@@ -93,7 +93,7 @@ public:
     // A host that never asked has made its window at the size the view would have told it.
     if (!mHostSized)
       SetHostSize(OpeningRect());
-    IGraphics* ui = mPlug.OpenWindow(parent, mScreenScale, [this](int w, int h) { RequestResize(w, h); });
+    IGraphics* ui = mPlug.OpenWindow(parent, mScreenScale, [this](int w, int h) { return RequestResize(w, h); });
     if (!ui)
       return kResultFalse;
     mAttached = true;
@@ -154,8 +154,7 @@ public:
       return kResultOk;
     SetHostSize(*newSize);
     mHostGaveSize = true;
-    if (mRequesting)
-      mGrantedInRequest = true;
+    ++mHostSizesGiven;
     FitEditorToHostWindow();
     return kResultOk;
   }
@@ -220,9 +219,7 @@ private:
   // The size the editor opens at: its size at the scale it will open at, on the screen it is on.
   ViewRect OpeningRect() const
   {
-    const float drawScale =
-      mOpeningScale > 0.f ? std::clamp(mOpeningScale, IGraphics::kMinScale, IGraphics::kMaxScale) : 1.f;
-    const float scale = drawScale * (mHostScale > 0.f ? mHostScale : mScreenScale);
+    const float scale = IGraphics::LimitScale(mOpeningScale) * (mHostScale > 0.f ? mHostScale : mScreenScale);
     return ViewRect(0, 0, static_cast<int32>(std::lround(mPlug.GetEditorWidth() * scale)),
                     static_cast<int32>(std::lround(mPlug.GetEditorHeight() * scale)));
   }
@@ -234,7 +231,8 @@ private:
   }
 
   // The editor fills the host's window: its window takes the host's size, and the view the scale
-  // that fits into it when it has another size.
+  // that fits into it when it has another size. The scale follows the window here: the editor asks
+  // the host for nothing, and the user's own scale stays.
   void FitEditorToHostWindow()
   {
     IGraphics* ui = mPlug.GetUI();
@@ -246,47 +244,44 @@ private:
     {
       const float scale = ScaleToFit(*ui, width, height);
       if (std::fabs(scale - ui->GetDrawScale()) > 1e-4f)
-      {
-        // The scale follows the window here: the editor asks the host for nothing.
-        mFitting = true;
-        ui->Resize(ui->Width(), ui->Height(), scale);
-        mFitting = false;
-      }
+        ui->ScaleToWindow(scale);
     }
     ui->SetPlatformWindowSize(width, height);
   }
 
-  // The editor asks for a new window size. The host that grants it calls onSize inside resizeView,
-  // or resizes only its own window and answers kResultTrue: the editor's window then takes the size
-  // itself. A host that refuses keeps its window's size, and the editor fits into it. Without a host's
-  // frame the window takes the size itself.
-  void RequestResize(int widthPx, int heightPx)
+  // The editor asks for a new window size; true when its window has a new size now. The host that
+  // grants it calls onSize inside resizeView, or resizes only its own window and answers kResultTrue:
+  // the editor's window then takes the size itself. A host that refuses keeps its window's size, and
+  // the editor fits into it. Without a host's frame the window takes the size itself.
+  bool RequestResize(int widthPx, int heightPx)
   {
     IGraphics* ui = mPlug.GetUI();
-    if (mFitting || !ui)
-      return;
+    if (!ui)
+      return false;
     const ViewRect wanted(0, 0, widthPx, heightPx);
     if (!mFrame)
     {
       SetHostSize(wanted);
       ui->SetPlatformWindowSize(widthPx, heightPx);
-      return;
+      return true;
     }
     if (widthPx == mHostRect.getWidth() && heightPx == mHostRect.getHeight())
     {
       ui->SetPlatformWindowSize(widthPx, heightPx);
-      return;
+      return true;
     }
     ViewRect rect = wanted;
-    mRequesting = true;
-    mGrantedInRequest = false;
-    const tresult result = mFrame->resizeView(this, &rect);
-    mRequesting = false;
-    if (mGrantedInRequest)
-      return;
-    if (result == kResultTrue)
+    const uint64 sizesGiven = mHostSizesGiven;
+    const bool granted = mFrame->resizeView(this, &rect) == kResultTrue;
+    // A size the host gave with onSize meanwhile is its window's, even one given inside a request of
+    // the editor's own that came inside this one (a host that changes the content scale while it
+    // resizes): the editor fits into it there, and it is not overwritten here.
+    if (mHostSizesGiven != sizesGiven)
+      return granted;
+    if (granted)
       SetHostSize(wanted);
     FitEditorToHostWindow();
+    return granted;
   }
 
   IPlugVST3& mPlug;
@@ -303,11 +298,9 @@ private:
   bool mHostSized = false;
   // Whether the host has given a size with onSize since the view was made or last removed.
   bool mHostGaveSize = false;
-  // A resize request is with the host; whether the host called onSize within it.
-  bool mRequesting = false;
-  bool mGrantedInRequest = false;
-  // The view's scale follows the host's window: no request from it.
-  bool mFitting = false;
+  // How many sizes the host has given with onSize: a request learns from it whether the host gave one
+  // while it was with the host.
+  uint64 mHostSizesGiven = 0;
 };
 } // namespace
 

@@ -43,7 +43,9 @@ const HostKind kHostKinds[] = {
   {"Refuses", EFrameResize::kRefuse, false},
 };
 
-class EditorInHostsTest : public ::testing::TestWithParam<HostKind>
+// The bundle's plug-in with its view in a host's window, for tests with and without parameters.
+template <class TestBase>
+class EditorHostFixture : public TestBase
 {
 protected:
   void SetUp() override
@@ -109,6 +111,9 @@ protected:
   std::unique_ptr<EditorWindow> mWindow;
 };
 
+using EditorInHostsTest = EditorHostFixture<::testing::TestWithParam<HostKind>>;
+using EditorInAHostTest = EditorHostFixture<::testing::Test>;
+
 // A saved scale other than 1: the view's first size already has it, so the host makes its window at
 // that size and the editor asks for nothing. Dragging the corner ends with the view, the host's
 // window and the view's window at one size in the editor's proportions, and that scale is saved and
@@ -150,7 +155,145 @@ TEST_P(EditorInHostsTest, SavedScaleAndCornerDragEndWithOneSize)
 INSTANTIATE_TEST_SUITE_P(Hosts, EditorInHostsTest, ::testing::ValuesIn(kHostKinds),
                          [](const ::testing::TestParamInfo<HostKind>& info) { return std::string(info.param.name); });
 
-using EditorInAHostTest = EditorInHostsTest;
+// The host's content scale changes inside a request of the editor's (the host's window moved to a
+// screen of another scale while it was resized), so that the editor asks again inside its first
+// request: however the host answers the two, the view, the host's window and the editor's window end
+// at one size, the last one the host gave, and stay so.
+struct NestedRequestHost
+{
+  const char* name;
+  EFrameResize resize;
+};
+void PrintTo(const NestedRequestHost& host, std::ostream* out) { *out << host.name; }
+const NestedRequestHost kNestedRequestHosts[] = {
+  {"ClampsAndRefusesTheInnerRequest", EFrameResize::kClamp},
+  {"ComparesFirst", EFrameResize::kCompareFirst},
+  {"AlwaysResizes", EFrameResize::kAlways},
+};
+
+using ContentScaleInsideARequestTest = EditorHostFixture<::testing::TestWithParam<NestedRequestHost>>;
+
+TEST_P(ContentScaleInsideARequestTest, EndsWithTheSizeTheHostGaveLast)
+{
+  mSettings.WriteScale("1.000000");
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam().resize));
+  const int requests = mWindow->ResizeRequests();
+  mWindow->Resizer().mContentScaleInNextMove = 1.25f;
+  const Size before = ViewSize();
+  mWindow->Drag(before.width - 10, before.height - 10, before.width - 10 + 121, before.height - 10 + 61, 1);
+  Size size;
+  EXPECT_TRUE(mWindow->RunUntil(
+    [&] {
+      return mWindow->ResizeRequests() > requests && mWindow->Resizer().mContentScaleInNextMove == 0.f && OneSize(size);
+    },
+    10000))
+    << OneSize(size).message();
+  // And nothing moves it afterwards.
+  mWindow->RunFor(300);
+  EXPECT_TRUE(OneSize(size));
+  EXPECT_GT(size.width, before.width);
+  Close();
+  // The scale saved is the one the editor was drawn at in the size the host gave, on its new screen.
+  EXPECT_NEAR(mSettings.ReadScale() * kEditorWidth * 1.25, size.width, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ContentScaleInsideARequestTest, ::testing::ValuesIn(kNestedRequestHosts),
+                         [](const ::testing::TestParamInfo<NestedRequestHost>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A size that the host imposes on its own window (a refused request, a content scale, a size given
+// before attached) changes the scale the editor is drawn at, never the user's scale that the next
+// editor opens at.
+struct ImposedSize
+{
+  const char* name;
+  EFrameResize resize;
+  float contentScaleWhileOpen; // 0: none
+  Size sizeBeforeAttached;     // 0 x 0: none
+  Size opened;                 // what the host's window and the editor are then
+};
+void PrintTo(const ImposedSize& imposed, std::ostream* out) { *out << imposed.name; }
+const ImposedSize kImposedSizes[] = {
+  {"ContentScaleInAHostThatRefuses", EFrameResize::kRefuse, 2.f, {0, 0}, {1508, 770}},
+  {"SizeBeforeAttachedInAHostThatRefuses", EFrameResize::kRefuse, 0.f, {800, 600}, {800, 600}},
+  {"SizeBeforeAttachedInAHostThatGrants", EFrameResize::kCompareFirst, 0.f, {800, 600}, {1508, 770}},
+  {"ContentScaleInAHostThatGrants", EFrameResize::kAlways, 2.f, {0, 0}, {3015, 1540}},
+};
+
+using ImposedSizeTest = EditorHostFixture<::testing::TestWithParam<ImposedSize>>;
+
+TEST_P(ImposedSizeTest, IsDrawnButNotSavedAsTheUsersScale)
+{
+  const ImposedSize& imposed = GetParam();
+  mSettings.WriteScale("1.250000");
+  ASSERT_NO_FATAL_FAILURE(MakeView());
+  if (imposed.sizeBeforeAttached.width > 0)
+  {
+    ViewRect rect(0, 0, imposed.sizeBeforeAttached.width, imposed.sizeBeforeAttached.height);
+    EXPECT_EQ(mView->onSize(&rect), kResultOk);
+  }
+  ASSERT_NO_FATAL_FAILURE(Open(imposed.resize));
+  if (imposed.contentScaleWhileOpen > 0.f)
+  {
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
+    EXPECT_EQ(scaling->setContentScaleFactor(imposed.contentScaleWhileOpen), kResultTrue);
+    scaling->release();
+  }
+  Size size;
+  EXPECT_TRUE(mWindow->RunUntil([&] { return OneSize(size) && size == imposed.opened; }, 10000))
+    << size << ", expected " << imposed.opened;
+  Close();
+  EXPECT_DOUBLE_EQ(mSettings.ReadScale(), 1.25);
+
+  // The next editor, in a host that grants, opens at the user's scale.
+  ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
+  EXPECT_TRUE(OneSize(size));
+  EXPECT_EQ(size, (Size{1508, 770}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ImposedSizeTest, ::testing::ValuesIn(kImposedSizes),
+                         [](const ::testing::TestParamInfo<ImposedSize>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A host that grants less than the user dragged to: the scale saved is the one it granted.
+TEST_F(EditorInAHostTest, ACornerDragThatTheHostClampsSavesTheGrantedScale)
+{
+  mSettings.WriteScale("1.000000");
+  ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kClamp));
+  const int requests = mWindow->ResizeRequests();
+  DragCorner(120, 60);
+  Size size;
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ResizeRequests() > requests && OneSize(size); }, 10000))
+    << OneSize(size).message();
+  // 40 x 20 less than the drag asked for, and the editor drawn whole inside it.
+  EXPECT_NEAR(size.width, kEditorWidth + 120 - 40, 4);
+  Close();
+  const double saved = mSettings.ReadScale();
+  EXPECT_NEAR(saved * kEditorWidth, size.width, 1.0);
+  EXPECT_LE(saved * kEditorHeight, size.height + 0.5);
+}
+
+// Whatever scale the settings file holds, the size the view first tells is the size the editor opens
+// at: the host makes its window at it and is asked for nothing.
+using SavedScaleOutOfRangeTest = EditorHostFixture<::testing::TestWithParam<const char*>>;
+
+TEST_P(SavedScaleOutOfRangeTest, OpensAtTheSizeFirstTold)
+{
+  mSettings.WriteScale(GetParam());
+  ASSERT_NO_FATAL_FAILURE(MakeView());
+  const Size told = ViewSize();
+  ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
+  Size opened;
+  EXPECT_TRUE(mWindow->RunUntil([&] { return OneSize(opened); }, 10000)) << OneSize(opened).message();
+  EXPECT_EQ(opened, told);
+  EXPECT_EQ(mWindow->ResizeRequests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SavedScaleOutOfRangeTest,
+                         ::testing::Values("0.000000", "-1.500000", "0.200000", "0.500000", "4.500000"));
 
 // A host's content scale, given before it first asks for the size, is in that size.
 TEST_F(EditorInAHostTest, ContentScaleGivenBeforeTheFirstSizeOpensAtIt)

@@ -60,7 +60,10 @@ TEST(GraphicsContext, ResizeClampsTheScaleAndAsksTheHostOnlyOnAChange)
   GraphicsTestDelegate delegate;
   IGraphics graphics(delegate, 1206, 616, 60, 1.f);
   std::vector<std::pair<int, int>> requests;
-  graphics.SetWindowResizeRequest([&](int w, int h) { requests.emplace_back(w, h); });
+  graphics.SetWindowResizeRequest([&](int w, int h) {
+    requests.emplace_back(w, h);
+    return true;
+  });
 
   struct Case
   {

@@ -326,6 +326,31 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
   EXPECT_EQ(GetModule().Stats().openViews, 1);
 }
 
+// A view that the host attaches again after a corner drag opens at the scale it tells: the framework's
+// own opening scale, the user's scale of the last editor.
+TEST_F(EditorWindowTest, AViewAttachedAgainAfterADragOpensAtTheSizeItTells)
+{
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const int x0 = kFixtureWidth - 10;
+  const int y0 = kFixtureHeight - 10;
+  mWindow->Drag(x0, y0, x0 + x0 * 3 / 4, y0 + y0 * 3 / 4, 8);
+  ASSERT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() > kFixtureWidth * 3 / 2; }, 10000))
+    << mWindow->ViewWindowWidth();
+  mWindow.reset();
+
+  ViewRect told;
+  ASSERT_EQ(mView->getSize(&told), kResultOk);
+  EXPECT_NEAR(told.getWidth(), kFixtureWidth * 7 / 4, 4);
+  std::string error;
+  mWindow = EditorWindow::Open(mView, error);
+  ASSERT_NE(mWindow, nullptr) << error;
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() == told.getWidth(); }, 10000))
+    << "told " << told.getWidth() << "x" << told.getHeight() << ", opened " << mWindow->ViewWindowWidth() << "x"
+    << mWindow->ViewWindowHeight();
+  EXPECT_EQ(mWindow->ViewWindowHeight(), told.getHeight());
+  EXPECT_EQ(mWindow->ResizeRequests(), 0);
+}
+
 TEST_F(EditorWindowTest, OpeningAndClosingRepeatedlyWhileAudioRunsLeavesNothingBehind)
 {
   auto* processor = static_cast<Vst::IAudioProcessor*>(nullptr);

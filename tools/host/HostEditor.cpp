@@ -1,6 +1,9 @@
 #include "HostEditor.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 namespace krb::host
 {
@@ -19,12 +22,23 @@ Steinberg::tresult FrameResizer::Answer(Steinberg::IPlugView* view, Steinberg::V
     case EFrameResize::kRefuse:
       return kResultFalse;
     case EFrameResize::kOwnWindowOnly:
-      mResizeWindow(newSize->getWidth(), newSize->getHeight());
+      ResizeWindow(view, newSize->getWidth(), newSize->getHeight());
       return kResultTrue;
     case EFrameResize::kAlways:
-      mResizeWindow(newSize->getWidth(), newSize->getHeight());
+      ResizeWindow(view, newSize->getWidth(), newSize->getHeight());
       view->onSize(newSize);
       return kResultTrue;
+    case EFrameResize::kClamp:
+    {
+      if (mBusy)
+        return kResultFalse;
+      ViewRect granted(0, 0, std::max(newSize->getWidth() - 40, 1), std::max(newSize->getHeight() - 20, 1));
+      mBusy = true;
+      ResizeWindow(view, granted.getWidth(), granted.getHeight());
+      mBusy = false;
+      view->onSize(&granted);
+      return kResultTrue;
+    }
     case EFrameResize::kCompareFirst:
       break;
   }
@@ -36,13 +50,31 @@ Steinberg::tresult FrameResizer::Answer(Steinberg::IPlugView* view, Steinberg::V
   if (sameSize(current, *newSize))
     return kResultTrue;
   mBusy = true;
-  mResizeWindow(newSize->getWidth(), newSize->getHeight());
+  ResizeWindow(view, newSize->getWidth(), newSize->getHeight());
   mBusy = false;
   if (view->getSize(&current) != kResultTrue)
     return kInternalError;
   if (!sameSize(current, *newSize))
     view->onSize(newSize);
   return kResultTrue;
+}
+
+void FrameResizer::ResizeWindow(Steinberg::IPlugView* view, int width, int height)
+{
+  using namespace Steinberg;
+  if (mContentScaleInNextMove > 0.f)
+  {
+    const float factor = mContentScaleInNextMove;
+    mContentScaleInNextMove = 0.f;
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)) == kResultOk &&
+        scaling)
+    {
+      scaling->setContentScaleFactor(factor);
+      scaling->release();
+    }
+  }
+  mResizeWindow(width, height);
 }
 
 bool EditorWindow::RunUntil(const std::function<bool()>& condition, int timeoutMs)

@@ -28,8 +28,13 @@ enum class EFrameResize
   // Resizes its own window only and never calls onSize.
   kOwnWindowOnly,
   // Resizes nothing and answers kResultFalse.
-  kRefuse
+  kRefuse,
+  // Grants 40 x 20 pixels less than asked for (a window that reaches the screen's edge): resizes its
+  // window to that and calls onSize with it. A request from inside one is refused.
+  kClamp
 };
+
+class FrameResizer;
 
 class EditorWindow
 {
@@ -57,6 +62,8 @@ public:
   virtual int Height() const = 0;
   // How many times the view asked for a new size.
   virtual int ResizeRequests() const = 0;
+  // The frame's answers to the view's requests, to change how the host behaves while it is open.
+  virtual FrameResizer& Resizer() = 0;
   // The size of the view's own window inside the host's (0 x 0 when there is none).
   virtual int ViewWindowWidth() const = 0;
   virtual int ViewWindowHeight() const = 0;
@@ -91,12 +98,18 @@ class FrameResizer
 public:
   EFrameResize mKind = EFrameResize::kCompareFirst;
   std::function<void(int width, int height)> mResizeWindow;
+  // When set, the next move of the host's window takes it to a screen of this content scale: the host
+  // tells the view from inside the move (as Windows reports a new screen's scale inside the move),
+  // and so inside the request that made it move.
+  float mContentScaleInNextMove = 0.f;
 
   Steinberg::tresult Answer(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
   // How many times the view asked.
   int Requests() const { return mRequests; }
 
 private:
+  void ResizeWindow(Steinberg::IPlugView* view, int width, int height);
+
   int mRequests = 0;
   bool mBusy = false; // a request that arrives inside one
 };

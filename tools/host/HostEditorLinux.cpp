@@ -182,6 +182,7 @@ public:
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
+  FrameResizer& Resizer() override { return mFrame.mResizer; }
 
   int ViewWindowWidth() const override { return ViewWindowAttributes().width; }
   int ViewWindowHeight() const override { return ViewWindowAttributes().height; }

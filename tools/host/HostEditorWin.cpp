@@ -143,6 +143,7 @@ public:
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
+  FrameResizer& Resizer() override { return mFrame.mResizer; }
 
   int ViewWindowWidth() const override { return ViewWindowRect().right; }
   int ViewWindowHeight() const override { return ViewWindowRect().bottom; }
