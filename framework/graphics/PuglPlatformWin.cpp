@@ -8,8 +8,15 @@ extern "C" {
 
 namespace
 {
-// The window procedure that the editor's window had before keys were sent on, kept on the window.
-constexpr wchar_t kOwnProcedure[] = L"KrbEditorOwnProcedure";
+// What the editor's window keeps while its key messages go to the host's window: the procedure it had
+// before, and whether a key message of its own is on its way to the parent just now.
+struct KeySender
+{
+  WNDPROC own = nullptr;
+  int sending = 0;
+  bool destroyed = false; // WM_NCDESTROY came while one was on its way
+};
+constexpr wchar_t kKeySender[] = L"KrbEditorKeySender";
 
 bool IsKeyMessage(UINT message)
 {
@@ -31,17 +38,31 @@ bool IsKeyMessage(UINT message)
 }
 
 // Sends every key message on to the host's window as it came, and everything else to the window's own
-// procedure.
+// procedure. A host that hands its key messages to the plug-in's window hands back the one sent to it:
+// sent on again it would go back and forth until the stack ran out, so while one is on its way to the
+// parent a key message goes to the own procedure, as the parent has it already.
 LRESULT CALLBACK SendKeysToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-  const auto own = reinterpret_cast<WNDPROC>(GetPropW(window, kOwnProcedure));
-  if (IsKeyMessage(message))
+  auto* sender = static_cast<KeySender*>(GetPropW(window, kKeySender));
+  const WNDPROC own = sender ? sender->own : nullptr;
+  if (sender && sender->sending == 0 && IsKeyMessage(message))
     if (const HWND parent = GetParent(window))
-      return SendMessageW(parent, message, wParam, lParam);
-  if (message == WM_NCDESTROY)
+    {
+      ++sender->sending;
+      const LRESULT result = SendMessageW(parent, message, wParam, lParam);
+      // The host may have destroyed the window while it handled the key.
+      if (--sender->sending == 0 && sender->destroyed)
+        delete sender;
+      return result;
+    }
+  if (message == WM_NCDESTROY && sender)
   {
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
-    RemovePropW(window, kOwnProcedure);
+    RemovePropW(window, kKeySender);
+    if (sender->sending == 0)
+      delete sender;
+    else
+      sender->destroyed = true;
   }
   return own ? CallWindowProcW(own, window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
@@ -57,11 +78,14 @@ void ShowEmbeddedWindow(PuglWorldImpl* /*world*/, PuglViewImpl* view)
     return;
   // Installed with the wide function, the window gets its messages in UTF-16 from now on, the form in
   // which they go on to the parent; the own procedure gets them in the form it was made for.
-  if (!GetPropW(window, kOwnProcedure))
+  if (!GetPropW(window, kKeySender))
   {
     const LONG_PTR own = GetWindowLongPtrW(window, GWLP_WNDPROC);
-    if (own && SetPropW(window, kOwnProcedure, reinterpret_cast<HANDLE>(own)))
+    auto* sender = own ? new KeySender{reinterpret_cast<WNDPROC>(own)} : nullptr;
+    if (sender && SetPropW(window, kKeySender, sender))
       SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SendKeysToParent));
+    else
+      delete sender;
   }
   // Shown without activation or focus: the window library's own show call would take the keyboard.
   ShowWindow(window, SW_SHOWNA);

@@ -361,6 +361,50 @@ TEST_F(EditorInAHostTest, KeysReachTheHostAndTheEditorNeverTakesTheFocus)
 #endif
 }
 
+// Hosts that give a plug-in the keyboard hand every key message that their window gets to the plug-in's
+// window; others keep them. In both, a key pressed with the pointer over the editor and the focus on
+// the host's window (and on Windows on the editor's) reaches the host's window procedure, and each key
+// message at most twice: its own delivery and one that the editor sent on, never back and forth.
+TEST_F(EditorInAHostTest, EachKeyMessageReachesTheHostAtMostTwiceWhetherItHandsKeysOnOrNot)
+{
+  struct KeyHost
+  {
+    const char* name;
+    bool handsKeysOn;
+  };
+  const KeyHost kKeyHosts[] = {{"HandsKeysToTheEditor", true}, {"KeepsItsKeys", false}};
+  for (const KeyHost& host : kKeyHosts)
+  {
+    SCOPED_TRACE(host.name);
+    ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
+    mWindow->HandKeysToView(host.handsKeysOn);
+    mWindow->MovePointer(600, 300);
+    int keys = 0;
+    const auto pressSpace = [&](const char* focus) {
+      SCOPED_TRACE(focus);
+      mWindow->PressSpace();
+      ++keys;
+      // Every key: its press and its release.
+      EXPECT_TRUE(mWindow->RunUntil(
+        [&] { return mWindow->HostKeyPresses() == keys && mWindow->HostKeyReleases() == keys; }, 2000))
+        << mWindow->HostKeyPresses() << " presses and " << mWindow->HostKeyReleases() << " releases of " << keys
+        << " keys reached the host";
+      EXPECT_GE(mWindow->MostDeliveriesOfOneKeyMessage(), 1);
+      EXPECT_LE(mWindow->MostDeliveriesOfOneKeyMessage(), 2)
+        << "nested " << mWindow->DeepestKeyNesting() << " deep in the host's window procedure";
+      EXPECT_LE(mWindow->DeepestKeyNesting(), 2);
+    };
+    ASSERT_FALSE(mWindow->ViewHasFocus());
+    pressSpace("the focus on the host's window");
+#ifdef _WIN32
+    mWindow->FocusView();
+    ASSERT_TRUE(mWindow->ViewHasFocus());
+    pressSpace("the focus on the editor's window");
+#endif
+    Close();
+  }
+}
+
 #ifndef _WIN32
 // An XEmbed embedder reads the client's embedding information as soon as attached returns.
 TEST_F(EditorInAHostTest, EditorWindowCarriesItsXEmbedInformationWhenAttachedReturns)

@@ -82,8 +82,18 @@ public:
   void Click(int x, int y);
   // A real press and release of the space bar, to whichever window the window system gives it.
   virtual void PressSpace() = 0;
-  // The key presses that reached the host's window since it opened.
+  // The key presses and releases that reached the host's window since it opened, each once however
+  // often its messages came back to the window.
   virtual int HostKeyPresses() const = 0;
+  virtual int HostKeyReleases() const = 0;
+  // On Windows, where hosts that give a plug-in the keyboard hand every key message that their window
+  // gets to the plug-in's window (SendMessage): the host's window does so from now on when hands is
+  // true. X hosts do not pass key events on this way: on Linux nothing changes.
+  virtual void HandKeysToView(bool hands) = 0;
+  // The most times that one key message reached the host's window procedure (its own delivery and
+  // those sent back to it while it handled that one), and how deep they went inside one another.
+  virtual int MostDeliveriesOfOneKeyMessage() const = 0;
+  virtual int DeepestKeyNesting() const = 0;
   // Whether the keyboard focus is on the view's window; FocusView puts it there, as a host may.
   virtual bool ViewHasFocus() const = 0;
   virtual void FocusView() = 0;

@@ -132,7 +132,7 @@ public:
                                   BlackPixel(mDisplay, screen));
     XStoreName(mDisplay, mWindow, "krbhost editor");
     // The host's own keys arrive here, as a DAW's do in its window.
-    XSelectInput(mDisplay, mWindow, StructureNotifyMask | KeyPressMask);
+    XSelectInput(mDisplay, mWindow, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
     XMapWindow(mDisplay, mWindow);
     XSync(mDisplay, False);
     WaitForMap();
@@ -203,6 +203,11 @@ public:
     RunFor(30);
   }
   int HostKeyPresses() const override { return mKeyPresses; }
+  int HostKeyReleases() const override { return mKeyReleases; }
+  // X delivers each key event once, to one window, and nothing sends it back.
+  void HandKeysToView(bool /*hands*/) override {}
+  int MostDeliveriesOfOneKeyMessage() const override { return mKeyPresses + mKeyReleases > 0 ? 1 : 0; }
+  int DeepestKeyNesting() const override { return MostDeliveriesOfOneKeyMessage(); }
 
   bool ViewHasFocus() const override
   {
@@ -302,6 +307,8 @@ private:
       XNextEvent(mDisplay, &event);
       if (event.type == KeyPress && event.xkey.window == mWindow)
         ++mKeyPresses;
+      else if (event.type == KeyRelease && event.xkey.window == mWindow)
+        ++mKeyReleases;
     }
   }
 
@@ -361,6 +368,7 @@ private:
   int mWidth = 0;
   int mHeight = 0;
   int mKeyPresses = 0;
+  int mKeyReleases = 0;
   bool mHasEmbedInfo = false;
   uint32_t mEmbedVersion = 0;
   uint32_t mEmbedFlags = 0;

@@ -40,13 +40,59 @@ public:
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return mResizer.Answer(view, newSize); }
 };
 
-// Counts the key presses that reach the host's window (its GWLP_USERDATA points at the count).
+// What the host's window makes of key messages, and what it saw of them (its GWLP_USERDATA points here).
+struct HostKeys
+{
+  bool handToView = false; // each key message goes to the view's window, as hosts that give it the keyboard do
+  int presses = 0;
+  int releases = 0;
+  int depth = 0;      // key messages being handled inside one another just now
+  int deliveries = 0; // of the outermost one being handled, its own included
+  int mostDeliveries = 0;
+  int deepest = 0;
+};
+
+bool IsKeyMessage(UINT message)
+{
+  switch (message)
+  {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR:
+    case WM_UNICHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Counts the key messages that reach the host's window, those that come back to it while it handles
+// one (a key press counts once however often), and hands them to the view's window when told to.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
-    if (auto* presses = reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-      ++*presses;
-  return DefWindowProcW(window, message, wParam, lParam);
+  auto* keys = reinterpret_cast<HostKeys*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!keys || !IsKeyMessage(message))
+    return DefWindowProcW(window, message, wParam, lParam);
+  if (keys->depth == 0)
+  {
+    keys->deliveries = 0;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+      ++keys->presses;
+    else if (message == WM_KEYUP || message == WM_SYSKEYUP)
+      ++keys->releases;
+  }
+  keys->mostDeliveries = std::max(keys->mostDeliveries, ++keys->deliveries);
+  keys->deepest = std::max(keys->deepest, ++keys->depth);
+  const HWND view = keys->handToView ? GetWindow(window, GW_CHILD) : nullptr;
+  const LRESULT result =
+    view ? SendMessageW(view, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+  --keys->depth;
+  return result;
 }
 
 class WinEditorWindow final : public EditorWindow
@@ -94,7 +140,7 @@ public:
       error = "cannot create the host window";
       return false;
     }
-    SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mKeyPresses));
+    SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mKeys));
     ShowWindow(mWindow, SW_SHOWNORMAL);
     UpdateWindow(mWindow);
     // The host's own keys arrive here, as a DAW's do in its window.
@@ -164,7 +210,11 @@ public:
     SendInput(2, inputs, sizeof(INPUT));
     RunFor(30);
   }
-  int HostKeyPresses() const override { return mKeyPresses; }
+  int HostKeyPresses() const override { return mKeys.presses; }
+  int HostKeyReleases() const override { return mKeys.releases; }
+  void HandKeysToView(bool hands) override { mKeys.handToView = hands; }
+  int MostDeliveriesOfOneKeyMessage() const override { return mKeys.mostDeliveries; }
+  int DeepestKeyNesting() const override { return mKeys.deepest; }
 
   bool ViewHasFocus() const override
   {
@@ -277,7 +327,7 @@ private:
   Frame mFrame;
   int mWidth = 0;
   int mHeight = 0;
-  int mKeyPresses = 0;
+  HostKeys mKeys;
 };
 
 } // namespace
