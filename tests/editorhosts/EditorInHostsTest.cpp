@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorSettingsFile.h"
+#include "Eventually.h"
 #include "EditorSize.h"
 #include "HostEditor.h"
 #include "HostPlugin.h"
@@ -69,7 +70,7 @@ protected:
     std::string error;
     mWindow = EditorWindow::Open(mView, error, nullptr, resize);
     ASSERT_NE(mWindow, nullptr) << error;
-    mWindow->RunFor(200);
+    ASSERT_TRUE(mWindow->RunUntilShown());
   }
   void Close()
   {
@@ -85,8 +86,14 @@ protected:
     EXPECT_EQ(mView->getSize(&rect), kResultOk);
     return {rect.getWidth(), rect.getHeight()};
   }
-  // What the view says, the host's window and the view's own window: one size.
-  ::testing::AssertionResult OneSize(Size& size) const
+  // What the view says, the host's window and the view's own window: one size. The view's window
+  // follows through the view's own connection, so it is looked at again until it agrees or the deadline
+  // passes.
+  ::testing::AssertionResult OneSize(Size& size)
+  {
+    return krbtest::Eventually([&] { return OneSizeNow(size); }, [&] { mWindow->RunFor(10); });
+  }
+  ::testing::AssertionResult OneSizeNow(Size& size) const
   {
     size = ViewSize();
     const Size host{mWindow->Width(), mWindow->Height()};
@@ -100,7 +107,7 @@ protected:
   {
     const Size size = ViewSize();
     mWindow->Drag(size.width - 10, size.height - 10, size.width - 10 + dx, size.height - 10 + dy, 8);
-    mWindow->RunFor(150);
+    EXPECT_TRUE(mWindow->RunTicks(2));
   }
 
   krbtest::EditorSettingsFile mSettings;
@@ -201,19 +208,19 @@ TEST_F(EditorInAHostTest, KeysReachTheHostAndTheEditorNeverTakesTheFocus)
   EXPECT_FALSE(mWindow->ViewHasFocus());
   // A click on the background, away from every control.
   mWindow->Click(30, 600);
-  mWindow->RunFor(50);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_FALSE(mWindow->ViewHasFocus());
 
   mWindow->MovePointer(600, 300);
   mWindow->PressSpace();
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 1; }, 1000))
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 1; }))
     << mWindow->HostKeyPresses() << " key presses reached the host";
 
 #ifdef _WIN32
   mWindow->FocusView();
   ASSERT_TRUE(mWindow->ViewHasFocus());
   mWindow->PressSpace();
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 2; }, 1000))
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 2; }))
     << mWindow->HostKeyPresses() << " key presses reached the host";
 #endif
 }

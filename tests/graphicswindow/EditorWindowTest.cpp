@@ -17,6 +17,7 @@
 #include "EditorFixtureLayout.h"
 #include "HostEditor.h"
 #include "Picture.h"
+#include "WindowPixel.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -115,7 +116,7 @@ protected:
     std::string error;
     mWindow = EditorWindow::Open(mView, error);
     ASSERT_NE(mWindow, nullptr) << error;
-    mWindow->RunFor(150);
+    ASSERT_TRUE(mWindow->RunUntilShown());
   }
 
   void Close()
@@ -129,20 +130,7 @@ protected:
   // The window's pixel at (x, y) against a reference pixel, each channel within a small tolerance.
   ::testing::AssertionResult PixelIs(int x, int y, const uint8_t* expected)
   {
-    std::vector<uint8_t> rgba;
-    int w = 0;
-    int h = 0;
-    if (!mWindow->Capture(rgba, w, h))
-      return ::testing::AssertionFailure() << "no capture";
-    if (x >= w || y >= h)
-      return ::testing::AssertionFailure() << "outside the window";
-    const uint8_t* got = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(got[c] - expected[c]) > 8)
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
-               << ", expected " << int(expected[0]) << "," << int(expected[1]) << "," << int(expected[2]);
-    return ::testing::AssertionSuccess();
+    return krbtest::WindowShows(*mWindow, x, y, expected);
   }
 
   Vst::IComponent* mComponent = nullptr;
@@ -217,13 +205,12 @@ TEST_F(EditorWindowTest, OpensEmbeddedDrawsItsBitmapsAndSavesAScreenshot)
   const KrbEditorFixtureCounters open = GetModule().Stats();
   EXPECT_EQ(open.layouts - before.layouts, 1);
   EXPECT_EQ(open.openViews, 1);
-  mWindow->RunFor(200);
-  const KrbEditorFixtureCounters later = GetModule().Stats();
-  EXPECT_GE(later.idleTicks - open.idleTicks, 5);
-  EXPECT_EQ(later.idleTicksOffThread, 0);
+  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().idleTicks - open.idleTicks >= 5; }));
+  EXPECT_EQ(GetModule().Stats().idleTicksOffThread, 0);
   Close();
   EXPECT_EQ(GetModule().Stats().openViews, 0);
-  // Closed: no run loop drives the timer any more.
+  // Closed: no run loop drives the timer any more, nor does any thread of the plug-in's (three of its
+  // intervals pass with nothing to wait for).
   const int ticks = GetModule().Stats().idleTicks;
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(GetModule().Stats().idleTicks, ticks);
@@ -233,7 +220,6 @@ TEST_F(EditorWindowTest, ClickingTheSwitchIsOneEditThatReachesTheHost)
 {
   ASSERT_NO_FATAL_FAILURE(Open());
   mWindow->Click(kSwitchPointX, kSwitchPointY);
-  mWindow->RunFor(60);
   EXPECT_EQ(Kinds(kFixtureSwitchParam), "bpe");
   EXPECT_EQ(Values(kFixtureSwitchParam), std::vector<double>{1.0});
   EXPECT_DOUBLE_EQ(mController->getParamNormalized(kFixtureSwitchParam), 1.0);
@@ -241,7 +227,6 @@ TEST_F(EditorWindowTest, ClickingTheSwitchIsOneEditThatReachesTheHost)
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 21 + 6)));
 
   mWindow->Click(kSwitchPointX, kSwitchPointY);
-  mWindow->RunFor(60);
   EXPECT_EQ(Values(kFixtureSwitchParam), (std::vector<double>{1.0, 0.0}));
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 6)));
   // A click beside every control changes nothing.
@@ -254,7 +239,6 @@ TEST_F(EditorWindowTest, DraggingTheKnobUpRaisesItsParameterInOneGesture)
   ASSERT_NO_FATAL_FAILURE(Open());
   // Up by 60 pixels at scale 1: half the range with gearing 4 on a 30-pixel knob.
   mWindow->Drag(kKnobPointX, kKnobPointY + 10, kKnobPointX, kKnobPointY + 10 - 60, 6);
-  mWindow->RunFor(60);
   const std::string kinds = Kinds(kFixtureKnobParam);
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(kinds.front(), 'b');
@@ -274,7 +258,6 @@ TEST_F(EditorWindowTest, HostParameterChangesMoveTheControls)
 {
   ASSERT_NO_FATAL_FAILURE(Open());
   mController->setParamNormalized(kFixtureKnobParam, 1.0);
-  mWindow->RunFor(80);
   const Picture knob(Resource("KrellbinderMetal.png"));
   EXPECT_TRUE(PixelIs(kKnobPointX, kKnobPointY, knob.At(15, 126 * 30 + 6)));
   // The host's own change is not reported back to it.
@@ -286,10 +269,10 @@ TEST_F(EditorWindowTest, RecordsQueuedWhileClosedAreDroppedAndLaterOnesDelivered
   const int received = GetModule().Stats().recordsReceived;
   mController->setParamNormalized(kFixturePushParam, 1.0); // queued with no editor open
   ASSERT_NO_FATAL_FAILURE(Open());
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_EQ(GetModule().Stats().recordsReceived, received);
   mController->setParamNormalized(kFixturePushParam, 0.0);
-  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().recordsReceived == received + 1; }, 500));
+  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().recordsReceived == received + 1; }));
 }
 
 TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHost)
@@ -299,7 +282,8 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
   ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
   EXPECT_EQ(scaling->setContentScaleFactor(2.f), kResultTrue);
   scaling->release();
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->Width() == 2 * kFixtureWidth; }));
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_EQ(mWindow->Width(), 2 * kFixtureWidth);
   EXPECT_EQ(mWindow->Height(), 2 * kFixtureHeight);
   ViewRect size;
@@ -308,7 +292,6 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
 
   // Mouse positions are view units at any scale: the switch is at twice its position now.
   mWindow->Click(2 * kSwitchPointX, 2 * kSwitchPointY);
-  mWindow->RunFor(40);
   EXPECT_EQ(Values(kFixtureSwitchParam), std::vector<double>{1.0});
 
   // The resizer's square is the view's bottom-right 20 x 20 units; dragging it outwards by half the
@@ -317,7 +300,7 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
   const int x0 = 2 * (kFixtureWidth - 10);
   const int y0 = 2 * (kFixtureHeight - 10);
   mWindow->Drag(x0, y0, x0 + x0 / 2, y0 + y0 / 2, 8);
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_GT(mWindow->ResizeRequests(), requests);
   EXPECT_NEAR(mWindow->Width(), 3 * kFixtureWidth, 4);
   EXPECT_NEAR(mWindow->Height(), 3 * kFixtureHeight, 4);

@@ -1,4 +1,5 @@
 #include "HostEditor.h"
+#include "RunPasses.h"
 
 #include <chrono>
 
@@ -47,14 +48,24 @@ Steinberg::tresult FrameResizer::Answer(Steinberg::IPlugView* view, Steinberg::V
 
 bool EditorWindow::RunUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() >= end)
-      return condition();
-    RunFor(5);
-  }
-  return true;
+  return RunPassesUntil(condition, timeoutMs, [this] { RunFor(5); });
+}
+
+bool EditorWindow::RunUntilShown(int timeoutMs)
+{
+  const auto drawn = [this] {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!Capture(rgba, width, height))
+      return false;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if ((rgba[i] | rgba[i + 1] | rgba[i + 2]) > 16)
+        return true;
+    return false;
+  };
+  // Reading the window is slow: a few loop passes between reads.
+  return RunPassesUntil(drawn, timeoutMs, [this] { RunFor(20); }) && RunTicks(2, timeoutMs);
 }
 
 bool EditorWindow::SaveScreenshot(const std::string& pngPath)
@@ -86,8 +97,11 @@ bool SaveEditorScreenshot(Steinberg::IPlugView* view, const std::string& pngPath
   auto window = EditorWindow::Open(view, error);
   if (!window)
     return false;
-  // Long enough for the first idle ticks and frames (the view redraws at its frame rate).
-  window->RunFor(300);
+  if (!window->RunUntilShown())
+  {
+    error = "the editor drew nothing in its window";
+    return false;
+  }
   if (!window->SaveScreenshot(pngPath))
   {
     error = "cannot read the editor window or write " + pngPath;

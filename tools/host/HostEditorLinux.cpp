@@ -179,6 +179,16 @@ public:
     } while (Clock::now() < end);
   }
 
+  bool RunTicks(int count, int timeoutMs) override
+  {
+    // Once the server has answered, every event that the requests so far made is in the view's
+    // connection; the view reads its connection whenever its redraw timer fires, if not before.
+    XSync(mDisplay, False);
+    const std::vector<HostRunLoop::TimerInfo> before = mFrame.mRunLoop->Timers();
+    return RunUntil([&] { return mFrame.mRunLoop->TimersCalledSince(before, static_cast<std::uint64_t>(count)); },
+                    timeoutMs);
+  }
+
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
@@ -199,7 +209,7 @@ public:
     XTestFakeKeyEvent(mDisplay, space, True, CurrentTime);
     XTestFakeKeyEvent(mDisplay, space, False, CurrentTime);
     XFlush(mDisplay);
-    RunFor(30);
+    RunTicks(1, kWaitMs);
   }
   int HostKeyPresses() const override { return mKeyPresses; }
 
@@ -216,7 +226,7 @@ public:
     if (const Window child = ViewWindow())
       XSetInputFocus(mDisplay, child, RevertToParent, CurrentTime);
     XSync(mDisplay, False);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
   bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) override
@@ -253,19 +263,19 @@ public:
     XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(mDisplay, -1, rootX, rootY, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
   void PressButton() override
   {
     XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
   void ReleaseButton() override
   {
     XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
 private:
