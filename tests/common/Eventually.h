@@ -35,6 +35,7 @@ template <class Check, class Pass>
 template <class Condition>
 ::testing::AssertionResult WaitUntil(Condition condition, int timeoutMs = kWaitMs)
 {
-  return Eventually(condition, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, timeoutMs);
+  return Eventually(
+    condition, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, timeoutMs);
 }
 } // namespace krbtest

@@ -87,8 +87,8 @@ public:
       << "the idle timer did not tick " << count << " times in " << timeoutMs << " ms";
 #else
     const std::vector<krb::host::HostRunLoop::TimerInfo> before = mLoop->Timers();
-    EXPECT_TRUE(mLoop->RunUntil(
-      [&] { return mLoop->TimersCalledSince(before, static_cast<std::uint64_t>(count)); }, timeoutMs))
+    EXPECT_TRUE(
+      mLoop->RunUntil([&] { return mLoop->TimersCalledSince(before, static_cast<std::uint64_t>(count)); }, timeoutMs))
       << "the idle timer did not tick " << count << " times in " << timeoutMs << " ms";
 #endif
   }

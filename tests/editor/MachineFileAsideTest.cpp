@@ -54,13 +54,12 @@ struct Case
 {
   const char* what;
   std::optional<std::string> machines; // the machine's file before any test, or none
-  int deadRuns;                         // test runs killed midway before a whole one
+  int deadRuns;                        // test runs killed midway before a whole one
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class MachineFileAsideTest : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 // The killed runs are child processes (death tests). Where the child runs the test anew from its start
 // (Windows), it finds the parent's folder in the environment and leaves the files as the parent had them.
