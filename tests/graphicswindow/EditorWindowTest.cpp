@@ -17,6 +17,7 @@
 #include "EditorFixtureLayout.h"
 #include "HostEditor.h"
 #include "Picture.h"
+#include "TempFolder.h"
 #include "WindowPixel.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -194,10 +195,10 @@ TEST_F(EditorWindowTest, OpensEmbeddedDrawsItsBitmapsAndSavesAScreenshot)
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 6)));
   EXPECT_TRUE(PixelIs(kKnobPointX, kKnobPointY, knob.At(15, 6)));
 
-  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "krb_editor_window_test.png";
+  const krbtest::TempFolder folder; // of this test's own: copies of this program may run side by side
+  const std::filesystem::path shot = folder.Path() / "editor.png";
   ASSERT_TRUE(mWindow->SaveScreenshot(shot.string()));
   const Picture saved(shot.string());
-  std::filesystem::remove(shot);
   EXPECT_EQ(saved.w, kFixtureWidth);
   EXPECT_EQ(saved.h, kFixtureHeight);
 
@@ -361,13 +362,12 @@ TEST_F(EditorWindowTest, OpeningAndClosingRepeatedlyWhileAudioRunsLeavesNothingB
 }
 TEST(EditorScreenshot, TheHostSavesTheEditorsFirstFrames)
 {
-  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "krb_host_screenshot_test.png";
-  std::filesystem::remove(shot);
+  const krbtest::TempFolder folder;
+  const std::filesystem::path shot = folder.Path() / "editor.png";
   const std::string command = std::string("\"") + KRB_HOST_PROGRAM + "\" render \"" + KRB_FIXTURE_BUNDLE +
                               "\" --frames 0 --screenshot \"" + shot.string() + "\" > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Picture saved(shot.string());
-  std::filesystem::remove(shot);
   ASSERT_EQ(saved.w, kFixtureWidth);
   ASSERT_EQ(saved.h, kFixtureHeight);
   const Picture button(Resource("btnSolo.png"));

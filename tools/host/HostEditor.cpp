@@ -53,19 +53,8 @@ bool EditorWindow::RunUntil(const std::function<bool()>& condition, int timeoutM
 
 bool EditorWindow::RunUntilShown(int timeoutMs)
 {
-  const auto drawn = [this] {
-    std::vector<uint8_t> rgba;
-    int width = 0;
-    int height = 0;
-    if (!Capture(rgba, width, height))
-      return false;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-      if ((rgba[i] | rgba[i + 1] | rgba[i + 2]) > 16)
-        return true;
-    return false;
-  };
   // Reading the window is slow: a few loop passes between reads.
-  return RunPassesUntil(drawn, timeoutMs, [this] { RunFor(20); }) && RunTicks(2, timeoutMs);
+  return RunPassesUntil([this] { return ViewHasDrawn(); }, timeoutMs, [this] { RunFor(20); }) && RunTicks(2, timeoutMs);
 }
 
 bool EditorWindow::SaveScreenshot(const std::string& pngPath)

@@ -57,10 +57,13 @@ public:
   // the view first: what a host waits for to know that the view has handled them and ticked. False
   // when the time ran out.
   virtual bool RunTicks(int count, int timeoutMs = kWaitMs) = 0;
-  // Runs the loop until the view has drawn into the window (it shows more than the host's black) and
-  // its timers have fired twice more: its first idle ticks and a frame after them. False when the time
-  // ran out.
+  // Runs the loop until the view has drawn into the window and its timers have fired twice more: its
+  // first idle ticks and a frame after them. False when the time ran out.
   bool RunUntilShown(int timeoutMs = kWaitMs);
+  // Whether the view has drawn into the window: on Linux the window shows more than the host's black;
+  // on Windows (where wine does not show a child window's OpenGL) the view's window has painted what
+  // Windows asked it to.
+  virtual bool ViewHasDrawn() = 0;
 
   // The parent window's size in pixels (it follows the view's resize requests).
   virtual int Width() const = 0;

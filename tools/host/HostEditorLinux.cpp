@@ -189,6 +189,19 @@ public:
                     timeoutMs);
   }
 
+  bool ViewHasDrawn() override
+  {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!Capture(rgba, width, height))
+      return false;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if ((rgba[i] | rgba[i + 1] | rgba[i + 2]) > 16)
+        return true;
+    return false;
+  }
+
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }

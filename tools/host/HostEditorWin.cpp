@@ -162,6 +162,12 @@ public:
       timeoutMs);
   }
 
+  bool ViewHasDrawn() override
+  {
+    const HWND child = GetWindow(mWindow, GW_CHILD);
+    return child && IsWindowVisible(child) && !GetUpdateRect(child, nullptr, FALSE);
+  }
+
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
