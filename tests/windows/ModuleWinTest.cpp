@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "TempFolder.h"
 #include "WinMessages.h"
 #include "WinTestSupport.h"
