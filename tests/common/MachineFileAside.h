@@ -40,8 +40,13 @@ public:
       if (!MoveToFreeName(mFile, mAside))
         ADD_FAILURE() << "cannot put " << mFile << " aside; it is left as it is";
     }
-    else if (!std::ofstream(mNone))
-      ADD_FAILURE() << "cannot mark that the machine has no " << mFile;
+    else
+    {
+      // The folder too may be missing; the plug-in makes it all the same.
+      std::filesystem::create_directories(mFile.parent_path(), error);
+      if (!std::ofstream(mNone))
+        ADD_FAILURE() << "cannot mark that the machine has no " << mFile;
+    }
   }
   ~MachineFileAside() { PutBack(); }
   MachineFileAside(const MachineFileAside&) = delete;
