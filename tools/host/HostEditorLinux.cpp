@@ -305,7 +305,7 @@ private:
 
   void WaitForMap()
   {
-    const auto end = Clock::now() + std::chrono::seconds(2);
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
     while (Clock::now() < end)
     {
       XEvent event;
