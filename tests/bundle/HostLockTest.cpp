@@ -74,7 +74,7 @@ protected:
   // Idle ticks until nothing more is said; the handler's record starts afresh.
   void Settle()
   {
-    mIdle.Run(100);
+    mIdle.RunTicks(2);
     mPlugin->Handler().Clear();
   }
 
@@ -141,13 +141,13 @@ TEST_F(HostHoldingALock, NoticesWaitForTheNextIdleTick)
     for (const auto& [id, value] : c.readsAtOnce)
       EXPECT_EQ(Read(id), value) << "parameter " << id;
 
-    mIdle.Run(100);
+    EXPECT_TRUE(mIdle.RunUntil([&] { return Restarts() > 0; }));
     EXPECT_TRUE(mCallsInside.empty());
     EXPECT_EQ(Restarts(), 1u);
     EXPECT_EQ(mPlugin->Handler().RestartFlags(), std::vector<int32>(Restarts(), Vst::kParamValuesChanged));
     EXPECT_EQ(mPlugin->Handler().Count(EHandlerCall::kPerformEdit), 0u);
     // Told once: the following ticks have nothing more to say.
-    mIdle.Run(60);
+    mIdle.RunTicks(2);
     EXPECT_EQ(Restarts(), 1u);
   }
 }
@@ -183,7 +183,9 @@ TEST_F(HostHoldingALock, WriteThatAParameterDoesNotKeepIsAnnouncedAtTheNextIdleT
     Locked("setParamNormalized",
            [&] { ASSERT_EQ(mPlugin->Controller()->setParamNormalized(c.id, c.written), kResultOk); });
     EXPECT_TRUE(mCallsInside.empty()) << mCallsInside.front();
-    mIdle.Run(100);
+    // The notice, where there is one, and two ticks after it, after which none may come.
+    EXPECT_TRUE(mIdle.RunUntil([&] { return Restarts() >= c.restarts; }));
+    mIdle.RunTicks(2);
     EXPECT_EQ(Restarts(), c.restarts);
     EXPECT_EQ(Read(c.id), c.reads);
   }

@@ -49,7 +49,7 @@ TEST_F(HostRunLoopTest, HostWriteIsAnnouncedFromTheContextsRunLoopWithoutAnEdito
   EXPECT_TRUE(callsInside.empty()) << callsInside.front();
   EXPECT_EQ(plugin->Controller()->getParamNormalized(kModeButton), 0.0);
 
-  mLoop->RunFor(100);
+  EXPECT_TRUE(mIdle.RunUntil([&] { return plugin->Handler().Count(EHandlerCall::kRestartComponent) > 0; }));
   const std::vector<HandlerCall> calls = plugin->Handler().Calls();
   ASSERT_EQ(plugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
   for (const HandlerCall& call : calls)
@@ -61,7 +61,7 @@ TEST_F(HostRunLoopTest, HostWriteIsAnnouncedFromTheContextsRunLoopWithoutAnEdito
     }
   }
   // Told once; the following ticks have nothing more to say.
-  mLoop->RunFor(60);
+  mIdle.RunTicks(2);
   EXPECT_EQ(plugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
 }
 
@@ -81,7 +81,8 @@ TEST_F(HostRunLoopTest, TerminateAndReleaseLeaveNoHandlerInTheLoop)
     EXPECT_EQ(mLoop->Registrations(), 1u);
     plugin->Handler().Clear();
     ASSERT_EQ(plugin->Controller()->setParamNormalized(kHostSyncButton, 1.0), kResultOk);
-    mLoop->RunFor(100);
+    EXPECT_TRUE(mIdle.RunUntil([&] { return plugin->Handler().Count(EHandlerCall::kRestartComponent) > 0; }));
+    mIdle.RunTicks(2);
     EXPECT_EQ(plugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
     plugin->Terminate();
     EXPECT_EQ(mLoop->Registrations(), 0u);
@@ -100,5 +101,6 @@ TEST_F(HostRunLoopTest, TerminateAndReleaseLeaveNoHandlerInTheLoop)
   EXPECT_EQ(mLoop->Registrations(), 1u);
   component->release();
   EXPECT_EQ(mLoop->Registrations(), 0u);
+  // The loop runs on with nothing of the plug-in's in it (a few passes; there is nothing to wait for).
   mLoop->RunFor(50);
 }

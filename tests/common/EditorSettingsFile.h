@@ -2,7 +2,8 @@
 
 // The editor's settings file, the one that every instance on the machine shares, for the life of a
 // test: on Linux in a settings folder of the test's own (TempConfigHome), on Windows in the common
-// application data folder, where a file that was there before is put aside and put back afterwards.
+// application data folder, where a file that was there before is put aside and put back afterwards in
+// a way that a test killed midway cannot lose (MachineFileAside).
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shlobj.h>
+
+#include "MachineFileAside.h"
 #else
 #include "TempConfigHome.h"
 #endif
@@ -22,24 +25,6 @@ class EditorSettingsFile
 {
 public:
 #ifdef _WIN32
-  EditorSettingsFile()
-  {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE);
-    mFile = std::filesystem::path(folder) / L"Ombrix" / L"Krellbinder" / L"settings.json";
-    mAside = mFile;
-    mAside += L".before-test";
-    std::error_code ignored;
-    if (std::filesystem::exists(mFile, ignored))
-      std::filesystem::rename(mFile, mAside, ignored);
-  }
-  ~EditorSettingsFile()
-  {
-    std::error_code ignored;
-    std::filesystem::remove(mFile, ignored);
-    if (std::filesystem::exists(mAside, ignored))
-      std::filesystem::rename(mAside, mFile, ignored);
-  }
   const std::filesystem::path& Path() const { return mFile; }
 #else
   std::filesystem::path Path() const { return mHome.SettingsFile(); }
@@ -62,8 +47,14 @@ public:
 
 private:
 #ifdef _WIN32
-  std::filesystem::path mFile;
-  std::filesystem::path mAside;
+  static std::filesystem::path MachinesFile()
+  {
+    wchar_t folder[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE);
+    return std::filesystem::path(folder) / L"Ombrix" / L"Krellbinder" / L"settings.json";
+  }
+  std::filesystem::path mFile = MachinesFile();
+  MachineFileAside mAside{mFile};
 #else
   TempConfigHome mHome;
 #endif

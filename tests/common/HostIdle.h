@@ -1,15 +1,20 @@
 #pragma once
 
 // The host's main thread at rest, as a test drives it, so that the plug-in's idle tick runs (needs
-// krb_hostlib). On Linux the host context offers the plug-in the run loop that Run pumps, as several
-// Linux hosts do; on Windows the plug-in's own timer ticks on the thread that made the plug-in, and Run
-// pumps that thread's messages.
+// krb_hostlib). On Linux the host context offers the plug-in the run loop that RunUntil and RunTicks pump, as several
+// Linux hosts do; on Windows the plug-in's own timer ticks on the thread that made the plug-in, and RunUntil and
+// RunTicks pump that thread's messages.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "Eventually.h"
 
 #include "HostModule.h"
 #include "HostPlugin.h"
@@ -61,13 +66,30 @@ public:
     return plugin;
   }
 
-  // The host's main thread idles for a while: the plug-in's idle tick runs on it.
-  void Run(int milliseconds)
+  // The host's main thread idles until the condition holds (true) or the time is up (false): the
+  // plug-in's idle tick runs on it meanwhile.
+  bool RunUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs)
   {
 #ifdef _WIN32
-    PumpMessagesFor(static_cast<DWORD>(milliseconds));
+    return PumpMessagesUntil(condition, static_cast<DWORD>(timeoutMs));
 #else
-    mLoop->RunFor(milliseconds);
+    return mLoop->RunUntil(condition, timeoutMs);
+#endif
+  }
+
+  // The host's main thread idles until the plug-in's idle timer (every timer of the thread) has ticked
+  // `count` more times: what a test waits for before it shows that a tick did nothing more. A failure
+  // fails the test.
+  void RunTicks(int count, int timeoutMs = kWaitMs)
+  {
+#ifdef _WIN32
+    EXPECT_TRUE(PumpTimerMessages(static_cast<unsigned long long>(count), static_cast<DWORD>(timeoutMs)))
+      << "the idle timer did not tick " << count << " times in " << timeoutMs << " ms";
+#else
+    const std::vector<krb::host::HostRunLoop::TimerInfo> before = mLoop->Timers();
+    EXPECT_TRUE(
+      mLoop->RunUntil([&] { return mLoop->TimersCalledSince(before, static_cast<std::uint64_t>(count)); }, timeoutMs))
+      << "the idle timer did not tick " << count << " times in " << timeoutMs << " ms";
 #endif
   }
 

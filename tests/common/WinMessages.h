@@ -7,6 +7,14 @@
 
 namespace krbtest
 {
+// The timer messages that PumpMessagesUntil has dispatched on this thread: what a test counts to know
+// that the thread's timers have ticked.
+inline unsigned long long& TimerMessagesPumped()
+{
+  thread_local unsigned long long count = 0;
+  return count;
+}
+
 // Pumps this thread's messages until the predicate holds (true) or the time runs out (false).
 template <typename Predicate>
 bool PumpMessagesUntil(Predicate done, DWORD timeoutMs)
@@ -15,11 +23,13 @@ bool PumpMessagesUntil(Predicate done, DWORD timeoutMs)
   while (!done())
   {
     if (GetTickCount64() >= deadline)
-      return false;
+      return done();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
     {
+      if (msg.message == WM_TIMER)
+        ++TimerMessagesPumped();
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -27,9 +37,11 @@ bool PumpMessagesUntil(Predicate done, DWORD timeoutMs)
   return true;
 }
 
-// Pumps this thread's messages for a while.
-inline void PumpMessagesFor(DWORD milliseconds)
+// Pumps this thread's messages until its timers have sent `count` more timer messages (true) or the
+// time runs out (false).
+inline bool PumpTimerMessages(unsigned long long count, DWORD timeoutMs)
 {
-  PumpMessagesUntil([] { return false; }, milliseconds);
+  const unsigned long long before = TimerMessagesPumped();
+  return PumpMessagesUntil([&] { return TimerMessagesPumped() >= before + count; }, timeoutMs);
 }
 } // namespace krbtest

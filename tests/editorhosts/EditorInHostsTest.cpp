@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorSettingsFile.h"
+#include "Eventually.h"
 #include "EditorSize.h"
 #include "HostEditor.h"
 #include "HostPlugin.h"
@@ -71,7 +72,7 @@ protected:
     std::string error;
     mWindow = EditorWindow::Open(mView, error, nullptr, resize);
     ASSERT_NE(mWindow, nullptr) << error;
-    mWindow->RunFor(200);
+    ASSERT_TRUE(mWindow->RunUntilShown());
   }
   void Close()
   {
@@ -87,8 +88,14 @@ protected:
     EXPECT_EQ(mView->getSize(&rect), kResultOk);
     return {rect.getWidth(), rect.getHeight()};
   }
-  // What the view says, the host's window and the view's own window: one size.
-  ::testing::AssertionResult OneSize(Size& size) const
+  // What the view says, the host's window and the view's own window: one size. The view's window
+  // follows through the view's own connection, so it is looked at again until it agrees or the deadline
+  // passes.
+  ::testing::AssertionResult OneSize(Size& size)
+  {
+    return krbtest::Eventually([&] { return OneSizeNow(size); }, [&] { mWindow->RunFor(10); });
+  }
+  ::testing::AssertionResult OneSizeNow(Size& size) const
   {
     size = ViewSize();
     const Size host{mWindow->Width(), mWindow->Height()};
@@ -102,7 +109,7 @@ protected:
   {
     const Size size = ViewSize();
     mWindow->Drag(size.width - 10, size.height - 10, size.width - 10 + dx, size.height - 10 + dy, 8);
-    mWindow->RunFor(150);
+    EXPECT_TRUE(mWindow->RunTicks(2));
   }
 
   krbtest::EditorSettingsFile mSettings;
@@ -182,15 +189,14 @@ TEST_P(ContentScaleInsideARequestTest, EndsWithTheSizeTheHostGaveLast)
   const Size before = ViewSize();
   mWindow->Drag(before.width - 10, before.height - 10, before.width - 10 + 121, before.height - 10 + 61, 1);
   Size size;
-  EXPECT_TRUE(mWindow->RunUntil(
-    [&] {
-      return mWindow->ResizeRequests() > requests && mWindow->Resizer().mContentScaleInNextMove == 0.f && OneSize(size);
-    },
-    10000))
-    << OneSize(size).message();
+  EXPECT_TRUE(mWindow->RunUntil([&] {
+    return mWindow->ResizeRequests() > requests && mWindow->Resizer().mContentScaleInNextMove == 0.f &&
+           OneSizeNow(size);
+  }))
+    << OneSizeNow(size).message();
   // And nothing moves it afterwards.
-  mWindow->RunFor(300);
-  EXPECT_TRUE(OneSize(size));
+  EXPECT_TRUE(mWindow->RunTicks(5));
+  EXPECT_TRUE(OneSizeNow(size));
   EXPECT_GT(size.width, before.width);
   Close();
   // The scale saved is the one the editor was drawn at in the size the host gave, on its new screen.
@@ -242,8 +248,8 @@ TEST_P(ImposedSizeTest, IsDrawnButNotSavedAsTheUsersScale)
     scaling->release();
   }
   Size size;
-  EXPECT_TRUE(mWindow->RunUntil([&] { return OneSize(size) && size == imposed.opened; }, 10000))
-    << size << ", expected " << imposed.opened;
+  EXPECT_TRUE(mWindow->RunUntil([&] { return OneSizeNow(size) && size == imposed.opened; }))
+    << OneSizeNow(size).message() << ", expected " << imposed.opened;
   Close();
   EXPECT_DOUBLE_EQ(mSettings.ReadScale(), 1.25);
 
@@ -266,8 +272,8 @@ TEST_F(EditorInAHostTest, ACornerDragThatTheHostClampsSavesTheGrantedScale)
   const int requests = mWindow->ResizeRequests();
   DragCorner(120, 60);
   Size size;
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ResizeRequests() > requests && OneSize(size); }, 10000))
-    << OneSize(size).message();
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ResizeRequests() > requests && OneSizeNow(size); }))
+    << OneSizeNow(size).message();
   // 40 x 20 less than the drag asked for, and the editor drawn whole inside it.
   EXPECT_NEAR(size.width, kEditorWidth + 120 - 40, 4);
   Close();
@@ -287,7 +293,7 @@ TEST_P(SavedScaleOutOfRangeTest, OpensAtTheSizeFirstTold)
   const Size told = ViewSize();
   ASSERT_NO_FATAL_FAILURE(Open(EFrameResize::kCompareFirst));
   Size opened;
-  EXPECT_TRUE(mWindow->RunUntil([&] { return OneSize(opened); }, 10000)) << OneSize(opened).message();
+  EXPECT_TRUE(OneSize(opened));
   EXPECT_EQ(opened, told);
   EXPECT_EQ(mWindow->ResizeRequests(), 0);
 }
@@ -344,19 +350,19 @@ TEST_F(EditorInAHostTest, KeysReachTheHostAndTheEditorNeverTakesTheFocus)
   EXPECT_FALSE(mWindow->ViewHasFocus());
   // A click on the background, away from every control.
   mWindow->Click(30, 600);
-  mWindow->RunFor(50);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_FALSE(mWindow->ViewHasFocus());
 
   mWindow->MovePointer(600, 300);
   mWindow->PressSpace();
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 1; }, 1000))
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 1; }))
     << mWindow->HostKeyPresses() << " key presses reached the host";
 
 #ifdef _WIN32
   mWindow->FocusView();
   ASSERT_TRUE(mWindow->ViewHasFocus());
   mWindow->PressSpace();
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 2; }, 1000))
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == 2; }))
     << mWindow->HostKeyPresses() << " key presses reached the host";
 #endif
 }
@@ -385,8 +391,8 @@ TEST_F(EditorInAHostTest, EachKeyMessageReachesTheHostAtMostTwiceWhetherItHandsK
       mWindow->PressSpace();
       ++keys;
       // Every key: its press and its release.
-      EXPECT_TRUE(mWindow->RunUntil(
-        [&] { return mWindow->HostKeyPresses() == keys && mWindow->HostKeyReleases() == keys; }, 2000))
+      EXPECT_TRUE(
+        mWindow->RunUntil([&] { return mWindow->HostKeyPresses() == keys && mWindow->HostKeyReleases() == keys; }))
         << mWindow->HostKeyPresses() << " presses and " << mWindow->HostKeyReleases() << " releases of " << keys
         << " keys reached the host";
       EXPECT_GE(mWindow->MostDeliveriesOfOneKeyMessage(), 1);

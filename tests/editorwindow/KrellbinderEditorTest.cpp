@@ -27,6 +27,7 @@
 #include "HostProcessing.h"
 #include "HostRunLoop.h"
 #include "Picture.h"
+#include "WindowPixel.h"
 #include "TempConfigHome.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -180,7 +181,7 @@ protected:
     mWindow = EditorWindow::Open(mView, error, mRunLoop);
     ASSERT_NE(mWindow, nullptr) << error;
     // The first ticks deliver the queued state; the groups answer it with their parameters.
-    mWindow->RunFor(200);
+    ASSERT_TRUE(mWindow->RunUntilShown());
     mPlugin->Handler().Clear();
   }
   void Close()
@@ -190,10 +191,21 @@ protected:
       mView->release();
     mView = nullptr;
   }
+  // The editor has handled what it was sent and the idle tick has run after it, twice: what the tick
+  // brings (the core's records, the host's notices) has arrived.
+  void Ticked() { EXPECT_TRUE(mWindow->RunTicks(2)) << "the editor's timers did not fire"; }
   void Click(Point p)
   {
     mWindow->Click(p.x, p.y);
-    mWindow->RunFor(100);
+    Ticked();
+  }
+  // Runs the loop until the host has been told to read its values again, then two ticks more, after
+  // which no second notice may come.
+  void UntilRestarted()
+  {
+    EXPECT_TRUE(mWindow->RunUntil([&] { return mPlugin->Handler().Count(EHandlerCall::kRestartComponent) > 0; }))
+      << "the host was never told";
+    Ticked();
   }
   SavedState State()
   {
@@ -216,17 +228,7 @@ protected:
 
   ::testing::AssertionResult PixelIs(Point p, const uint8_t* expected)
   {
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!mWindow->Capture(rgba, w, h) || p.x >= w || p.y >= h)
-      return ::testing::AssertionFailure() << "no pixel at " << p.x << ", " << p.y;
-    const uint8_t* got = &rgba[(static_cast<size_t>(p.y) * w + p.x) * 4];
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(got[c] - expected[c]) > 8)
-        return ::testing::AssertionFailure()
-               << "pixel (" << p.x << ", " << p.y << ") is " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
-               << ", expected " << int(expected[0]) << "," << int(expected[1]) << "," << int(expected[2]);
-    return ::testing::AssertionSuccess();
+    return krbtest::WindowShows(*mWindow, p.x, p.y, expected);
   }
 
   krbtest::TempConfigHome mHome;            // the settings file of every instance in this test goes here
@@ -295,7 +297,7 @@ TEST_F(KrellbinderEditorTest, DraggingAVolumeKnobSetsTheChannelsVolume)
   const Point knob = VolumeKnob(2);
   // Up by 30 pixels: a quarter of the range (gearing 4 on a 30-pixel knob), from 1.0 of 0 to 2.
   mWindow->Drag(knob.x, knob.y, knob.x, knob.y - 30, 5);
-  mWindow->RunFor(100);
+  Ticked();
   ASSERT_TRUE(Edit(146 + 2).has_value());
   EXPECT_NEAR(*Edit(146 + 2), 0.75, 0.01);
   EXPECT_EQ(mPlugin->Handler().Count(EHandlerCall::kBeginEdit, 146 + 2), 1u);
@@ -346,7 +348,7 @@ TEST_F(KrellbinderEditorTest, HostChangeShowsInTheEditorAndIsAnnouncedAtTheNextT
   inside = false;
   EXPECT_TRUE(callsInside.empty());
   EXPECT_EQ(mPlugin->Controller()->getParamNormalized(80), 0.0);
-  mWindow->RunFor(100);
+  UntilRestarted();
   mPlugin->Handler().SetListener(nullptr);
   EXPECT_EQ(mPlugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
   EXPECT_EQ(mPlugin->Handler().Calls().at(0).mFlags, Vst::kParamValuesChanged);
@@ -382,7 +384,7 @@ TEST_F(KrellbinderEditorTest, IdleTickFromTheContextsRunLoopRunsOncePerIntervalW
   EXPECT_EQ(idleTimers(), std::vector<Linux::ITimerHandler*>{idle[0].mHandler});
 
   ASSERT_EQ(mPlugin->Controller()->setParamNormalized(80 + 2, 1.0), kResultOk); // HostSync
-  mWindow->RunFor(100);
+  UntilRestarted();
   EXPECT_EQ(mPlugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
   const Picture hostSync("btnHSync.png");
   EXPECT_TRUE(Shows({104 + 2 * 63, 543}, hostSync, 40, 26, 20, true));
@@ -454,11 +456,13 @@ TEST_F(KrellbinderEditorTest, ZeroFrameCallInRunModeLightsThePlayingStep)
   // Steps 0, 1 and 2 start at frames 0, 5512 and 11025: step 2 is playing after these blocks.
   for (int block = 0; block < 22; ++block)
     ASSERT_EQ(processing.Process(512), kResultOk);
-  mWindow->RunFor(100);
+  // The records of those blocks reach the LEDs at the next tick.
+  Ticked();
   mPlugin->Handler().Clear();
 
   ASSERT_EQ(processing.Flush(EFlushMode::kNoBuses), kResultOk);
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunUntil([&] { return Edit(2).has_value(); })) << "the LEDs sent nothing";
+  Ticked();
   for (int step = 0; step < 16; ++step)
     EXPECT_EQ(Edit(static_cast<Vst::ParamID>(step)), step == 2 ? 1.0 : 0.0) << step;
   EXPECT_EQ(State().displayedStep, 2);
@@ -562,11 +566,15 @@ TEST_F(KrellbinderEditorTest, HeldPlayButtonReadsOneUntilItsRelease)
   const Point play = PlayButton(5);
   mWindow->MovePointer(play.x, play.y);
   mWindow->PressButton();
-  mWindow->RunFor(300);
+  // Held over a few of the host's blocks after the host heard the press, as a user holds it.
+  const auto heldLongEnough = [&] {
+    return heard.size() >= 2 && Clock::now() - heard[1].when > std::chrono::milliseconds(60);
+  };
+  EXPECT_TRUE(mWindow->RunUntil(heldLongEnough)) << "the host heard " << heard.size() << " calls of the press";
   EXPECT_EQ(mPlugin->Controller()->getParamNormalized(kPlay5), 1.0) << "while held";
   const Clock::time_point released = Clock::now();
   mWindow->ReleaseButton();
-  mWindow->RunFor(100);
+  Ticked();
   mPlugin->Handler().SetListener(nullptr);
   EXPECT_EQ(mPlugin->Controller()->getParamNormalized(kPlay5), 0.0) << "after the release";
 
@@ -634,7 +642,7 @@ TEST_F(KrellbinderEditorTest, NoticeWaitingWhenTheEditorOpensGoesAtTheFirstTickA
   inside = false;
   ASSERT_NE(mWindow, nullptr) << error;
   EXPECT_TRUE(callsInside.empty());
-  mWindow->RunFor(100);
+  UntilRestarted();
   mPlugin->Handler().SetListener(nullptr);
   EXPECT_EQ(mPlugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
 }
@@ -653,7 +661,7 @@ TEST_F(KrellbinderEditorTest, EditorReopensAtTheSavedScale)
   // At scale 1.5 a click lands where the control is drawn: step 2 at 1.5 times its place.
   const Point step = StepButton(2);
   mWindow->Click(step.x * 3 / 2, step.y * 3 / 2);
-  mWindow->RunFor(100);
+  Ticked();
   EXPECT_EQ(Edit(30), 1.0);
   Close();
 
@@ -676,7 +684,7 @@ TEST_F(KrellbinderEditorTest, DraggedSizeComesBackAfterClosing)
   ASSERT_EQ(mWindow->Width(), kEditorWidth);
   // The resizer is the view's bottom-right 20 x 20 square: drag it outwards by half the window.
   mWindow->Drag(1196, 606, 1196 * 3 / 2, 606 * 3 / 2, 8);
-  mWindow->RunFor(100);
+  Ticked();
   const int width = mWindow->Width();
   const int height = mWindow->Height();
   EXPECT_NEAR(width, 1809, 4);
@@ -701,7 +709,7 @@ TEST_F(KrellbinderEditorTest, DraggedSizeComesBackAfterClosing)
   ASSERT_NE(view, nullptr);
   auto window = EditorWindow::Open(view, error);
   ASSERT_NE(window, nullptr) << error;
-  window->RunFor(100);
+  EXPECT_TRUE(window->RunUntilShown());
   EXPECT_EQ(window->Width(), width);
   EXPECT_EQ(window->Height(), height);
   window.reset();

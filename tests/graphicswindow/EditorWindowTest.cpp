@@ -17,6 +17,8 @@
 #include "EditorFixtureLayout.h"
 #include "HostEditor.h"
 #include "Picture.h"
+#include "TempFolder.h"
+#include "WindowPixel.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -115,7 +117,7 @@ protected:
     std::string error;
     mWindow = EditorWindow::Open(mView, error);
     ASSERT_NE(mWindow, nullptr) << error;
-    mWindow->RunFor(150);
+    ASSERT_TRUE(mWindow->RunUntilShown());
   }
 
   void Close()
@@ -129,20 +131,7 @@ protected:
   // The window's pixel at (x, y) against a reference pixel, each channel within a small tolerance.
   ::testing::AssertionResult PixelIs(int x, int y, const uint8_t* expected)
   {
-    std::vector<uint8_t> rgba;
-    int w = 0;
-    int h = 0;
-    if (!mWindow->Capture(rgba, w, h))
-      return ::testing::AssertionFailure() << "no capture";
-    if (x >= w || y >= h)
-      return ::testing::AssertionFailure() << "outside the window";
-    const uint8_t* got = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(got[c] - expected[c]) > 8)
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
-               << ", expected " << int(expected[0]) << "," << int(expected[1]) << "," << int(expected[2]);
-    return ::testing::AssertionSuccess();
+    return krbtest::WindowShows(*mWindow, x, y, expected);
   }
 
   Vst::IComponent* mComponent = nullptr;
@@ -206,10 +195,10 @@ TEST_F(EditorWindowTest, OpensEmbeddedDrawsItsBitmapsAndSavesAScreenshot)
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 6)));
   EXPECT_TRUE(PixelIs(kKnobPointX, kKnobPointY, knob.At(15, 6)));
 
-  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "krb_editor_window_test.png";
+  const krbtest::TempFolder folder; // of this test's own: copies of this program may run side by side
+  const std::filesystem::path shot = folder.Path() / "editor.png";
   ASSERT_TRUE(mWindow->SaveScreenshot(shot.string()));
   const Picture saved(shot.string());
-  std::filesystem::remove(shot);
   EXPECT_EQ(saved.w, kFixtureWidth);
   EXPECT_EQ(saved.h, kFixtureHeight);
 
@@ -217,13 +206,12 @@ TEST_F(EditorWindowTest, OpensEmbeddedDrawsItsBitmapsAndSavesAScreenshot)
   const KrbEditorFixtureCounters open = GetModule().Stats();
   EXPECT_EQ(open.layouts - before.layouts, 1);
   EXPECT_EQ(open.openViews, 1);
-  mWindow->RunFor(200);
-  const KrbEditorFixtureCounters later = GetModule().Stats();
-  EXPECT_GE(later.idleTicks - open.idleTicks, 5);
-  EXPECT_EQ(later.idleTicksOffThread, 0);
+  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().idleTicks - open.idleTicks >= 5; }));
+  EXPECT_EQ(GetModule().Stats().idleTicksOffThread, 0);
   Close();
   EXPECT_EQ(GetModule().Stats().openViews, 0);
-  // Closed: no run loop drives the timer any more.
+  // Closed: no run loop drives the timer any more, nor does any thread of the plug-in's (three of its
+  // intervals pass with nothing to wait for).
   const int ticks = GetModule().Stats().idleTicks;
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(GetModule().Stats().idleTicks, ticks);
@@ -233,7 +221,6 @@ TEST_F(EditorWindowTest, ClickingTheSwitchIsOneEditThatReachesTheHost)
 {
   ASSERT_NO_FATAL_FAILURE(Open());
   mWindow->Click(kSwitchPointX, kSwitchPointY);
-  mWindow->RunFor(60);
   EXPECT_EQ(Kinds(kFixtureSwitchParam), "bpe");
   EXPECT_EQ(Values(kFixtureSwitchParam), std::vector<double>{1.0});
   EXPECT_DOUBLE_EQ(mController->getParamNormalized(kFixtureSwitchParam), 1.0);
@@ -241,7 +228,6 @@ TEST_F(EditorWindowTest, ClickingTheSwitchIsOneEditThatReachesTheHost)
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 21 + 6)));
 
   mWindow->Click(kSwitchPointX, kSwitchPointY);
-  mWindow->RunFor(60);
   EXPECT_EQ(Values(kFixtureSwitchParam), (std::vector<double>{1.0, 0.0}));
   EXPECT_TRUE(PixelIs(kSwitchPointX, kSwitchPointY, button.At(13, 6)));
   // A click beside every control changes nothing.
@@ -254,7 +240,6 @@ TEST_F(EditorWindowTest, DraggingTheKnobUpRaisesItsParameterInOneGesture)
   ASSERT_NO_FATAL_FAILURE(Open());
   // Up by 60 pixels at scale 1: half the range with gearing 4 on a 30-pixel knob.
   mWindow->Drag(kKnobPointX, kKnobPointY + 10, kKnobPointX, kKnobPointY + 10 - 60, 6);
-  mWindow->RunFor(60);
   const std::string kinds = Kinds(kFixtureKnobParam);
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(kinds.front(), 'b');
@@ -274,7 +259,6 @@ TEST_F(EditorWindowTest, HostParameterChangesMoveTheControls)
 {
   ASSERT_NO_FATAL_FAILURE(Open());
   mController->setParamNormalized(kFixtureKnobParam, 1.0);
-  mWindow->RunFor(80);
   const Picture knob(Resource("KrellbinderMetal.png"));
   EXPECT_TRUE(PixelIs(kKnobPointX, kKnobPointY, knob.At(15, 126 * 30 + 6)));
   // The host's own change is not reported back to it.
@@ -286,10 +270,10 @@ TEST_F(EditorWindowTest, RecordsQueuedWhileClosedAreDroppedAndLaterOnesDelivered
   const int received = GetModule().Stats().recordsReceived;
   mController->setParamNormalized(kFixturePushParam, 1.0); // queued with no editor open
   ASSERT_NO_FATAL_FAILURE(Open());
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_EQ(GetModule().Stats().recordsReceived, received);
   mController->setParamNormalized(kFixturePushParam, 0.0);
-  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().recordsReceived == received + 1; }, 500));
+  EXPECT_TRUE(mWindow->RunUntil([&] { return GetModule().Stats().recordsReceived == received + 1; }));
 }
 
 TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHost)
@@ -299,7 +283,8 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
   ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
   EXPECT_EQ(scaling->setContentScaleFactor(2.f), kResultTrue);
   scaling->release();
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->Width() == 2 * kFixtureWidth; }));
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_EQ(mWindow->Width(), 2 * kFixtureWidth);
   EXPECT_EQ(mWindow->Height(), 2 * kFixtureHeight);
   ViewRect size;
@@ -308,7 +293,6 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
 
   // Mouse positions are view units at any scale: the switch is at twice its position now.
   mWindow->Click(2 * kSwitchPointX, 2 * kSwitchPointY);
-  mWindow->RunFor(40);
   EXPECT_EQ(Values(kFixtureSwitchParam), std::vector<double>{1.0});
 
   // The resizer's square is the view's bottom-right 20 x 20 units; dragging it outwards by half the
@@ -317,7 +301,7 @@ TEST_F(EditorWindowTest, ScreenScaleAndCornerResizerResizeTheWindowThroughTheHos
   const int x0 = 2 * (kFixtureWidth - 10);
   const int y0 = 2 * (kFixtureHeight - 10);
   mWindow->Drag(x0, y0, x0 + x0 / 2, y0 + y0 / 2, 8);
-  mWindow->RunFor(100);
+  EXPECT_TRUE(mWindow->RunTicks(2));
   EXPECT_GT(mWindow->ResizeRequests(), requests);
   EXPECT_NEAR(mWindow->Width(), 3 * kFixtureWidth, 4);
   EXPECT_NEAR(mWindow->Height(), 3 * kFixtureHeight, 4);
@@ -334,7 +318,7 @@ TEST_F(EditorWindowTest, AViewAttachedAgainAfterADragOpensAtTheSizeItTells)
   const int x0 = kFixtureWidth - 10;
   const int y0 = kFixtureHeight - 10;
   mWindow->Drag(x0, y0, x0 + x0 * 3 / 4, y0 + y0 * 3 / 4, 8);
-  ASSERT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() > kFixtureWidth * 3 / 2; }, 10000))
+  ASSERT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() > kFixtureWidth * 3 / 2; }))
     << mWindow->ViewWindowWidth();
   mWindow.reset();
 
@@ -344,7 +328,7 @@ TEST_F(EditorWindowTest, AViewAttachedAgainAfterADragOpensAtTheSizeItTells)
   std::string error;
   mWindow = EditorWindow::Open(mView, error);
   ASSERT_NE(mWindow, nullptr) << error;
-  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() == told.getWidth(); }, 10000))
+  EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->ViewWindowWidth() == told.getWidth(); }))
     << "told " << told.getWidth() << "x" << told.getHeight() << ", opened " << mWindow->ViewWindowWidth() << "x"
     << mWindow->ViewWindowHeight();
   EXPECT_EQ(mWindow->ViewWindowHeight(), told.getHeight());
@@ -403,13 +387,12 @@ TEST_F(EditorWindowTest, OpeningAndClosingRepeatedlyWhileAudioRunsLeavesNothingB
 }
 TEST(EditorScreenshot, TheHostSavesTheEditorsFirstFrames)
 {
-  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "krb_host_screenshot_test.png";
-  std::filesystem::remove(shot);
+  const krbtest::TempFolder folder;
+  const std::filesystem::path shot = folder.Path() / "editor.png";
   const std::string command = std::string("\"") + KRB_HOST_PROGRAM + "\" render \"" + KRB_FIXTURE_BUNDLE +
                               "\" --frames 0 --screenshot \"" + shot.string() + "\" > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Picture saved(shot.string());
-  std::filesystem::remove(shot);
   ASSERT_EQ(saved.w, kFixtureWidth);
   ASSERT_EQ(saved.h, kFixtureHeight);
   const Picture button(Resource("btnSolo.png"));

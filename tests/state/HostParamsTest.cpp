@@ -257,11 +257,12 @@ TEST_F(HostParamsTest, RestoreTellsTheHostToReadEveryValueAgain)
   HostIdle idle;
   auto plugin = idle.Open(KRB_BUNDLE);
   ASSERT_TRUE(plugin);
-  idle.Run(100);
+  idle.RunTicks(2);
   plugin->Handler().Clear();
   ASSERT_EQ(plugin->SetState(mMixed.mBytes), kResultOk);
   EXPECT_TRUE(plugin->Handler().Calls().empty());
-  idle.Run(100);
+  EXPECT_TRUE(idle.RunUntil([&] { return plugin->Handler().Count(EHandlerCall::kRestartComponent) > 0; }));
+  idle.RunTicks(2);
   const std::vector<HandlerCall> calls = plugin->Handler().Calls();
   ASSERT_EQ(plugin->Handler().Count(EHandlerCall::kRestartComponent), 1u);
   for (const HandlerCall& call : calls)

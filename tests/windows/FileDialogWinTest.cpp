@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "Eventually.h"
 #include "SampleDialog.h"
 #include "TempFolder.h"
 #include "WinTestSupport.h"
@@ -457,15 +458,12 @@ private:
   void Run(const std::wstring& name)
   {
     HWND dialog = nullptr;
-    for (int attempt = 0; attempt < 1000 && !dialog; ++attempt)
-    {
-      Sleep(20);
-      dialog = FindDialog();
-    }
-    if (!dialog)
+    if (!krbtest::WaitUntil([&] { return (dialog = FindDialog()) != nullptr; }, 20000))
       return;
     mSawTheDialog = true;
-    Sleep(200); // let it finish opening
+    // Open once its thread has come to the dialog's message loop: it answers a message sent to it.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, krbtest::kWaitMs, &answer);
     if (name.empty())
     {
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

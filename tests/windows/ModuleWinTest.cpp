@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "TempFolder.h"
 #include "WinMessages.h"
 #include "WinTestSupport.h"
@@ -110,7 +111,7 @@ void WithOneInstance(const LoadedModule& module, Check check)
   ASSERT_EQ(factory->createInstance(info.cid, Vst::IComponent::iid, &object), kResultOk);
   ASSERT_NE(object, nullptr);
   // A few timer messages reach the instance's window while it lives.
-  krbtest::PumpMessagesFor(100);
+  EXPECT_TRUE(krbtest::PumpTimerMessages(3, krbtest::kWaitMs)) << "the instance's idle timer did not tick";
   check();
   static_cast<Vst::IComponent*>(object)->release();
   factory->release();

@@ -12,6 +12,7 @@
 #include "platform/CriticalSection.h"
 #include "platform/DebugOutput.h"
 #include "platform/IdleTimer.h"
+#include "Eventually.h"
 #include "WinMessages.h"
 
 using krbtest::PumpMessagesUntil;
@@ -38,9 +39,12 @@ TEST(IdleTimerWin, StopsWhenDestroyed)
   int ticks = 0;
   auto timer = IdleTimer::Create([&] { ++ticks; }, 10);
   ASSERT_TRUE(PumpMessagesUntil([&] { return ticks >= 1; }, 10000));
+  // A second timer of the same interval shows that the loop has run long enough for the first to tick.
+  int witnessTicks = 0;
+  auto witness = IdleTimer::Create([&] { ++witnessTicks; }, 10);
   timer.reset();
   const int ticksAtDestruction = ticks;
-  PumpMessagesUntil([] { return false; }, 200);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return witnessTicks >= 5; }, krbtest::kWaitMs));
   EXPECT_EQ(ticks, ticksAtDestruction);
 }
 

@@ -1,4 +1,5 @@
 #include "HostEditor.h"
+#include "RunPasses.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,14 +80,13 @@ void FrameResizer::ResizeWindow(Steinberg::IPlugView* view, int width, int heigh
 
 bool EditorWindow::RunUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() >= end)
-      return condition();
-    RunFor(5);
-  }
-  return true;
+  return RunPassesUntil(condition, timeoutMs, [this] { RunFor(5); });
+}
+
+bool EditorWindow::RunUntilShown(int timeoutMs)
+{
+  // Reading the window is slow: a few loop passes between reads.
+  return RunPassesUntil([this] { return ViewHasDrawn(); }, timeoutMs, [this] { RunFor(20); }) && RunTicks(2, timeoutMs);
 }
 
 bool EditorWindow::SaveScreenshot(const std::string& pngPath)
@@ -118,8 +118,11 @@ bool SaveEditorScreenshot(Steinberg::IPlugView* view, const std::string& pngPath
   auto window = EditorWindow::Open(view, error);
   if (!window)
     return false;
-  // Long enough for the first idle ticks and frames (the view redraws at its frame rate).
-  window->RunFor(300);
+  if (!window->RunUntilShown())
+  {
+    error = "the editor drew nothing in its window";
+    return false;
+  }
   if (!window->SaveScreenshot(pngPath))
   {
     error = "cannot read the editor window or write " + pngPath;

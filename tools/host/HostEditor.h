@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RunPasses.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 namespace krb::host
@@ -55,7 +56,19 @@ public:
   // Runs the host's loop (window events, the view's file descriptors and timers) for a while.
   virtual void RunFor(int milliseconds) = 0;
   // Runs the loop until the condition holds or the time is up; true when it held.
-  bool RunUntil(const std::function<bool()>& condition, int timeoutMs);
+  bool RunUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
+  // Runs the loop until each of the timers that drive the view (its redraw, its idle tick and a host's
+  // idle timer in the same loop) has fired `count` more times, the events sent so far having reached
+  // the view first: what a host waits for to know that the view has handled them and ticked. False
+  // when the time ran out.
+  virtual bool RunTicks(int count, int timeoutMs = kWaitMs) = 0;
+  // Runs the loop until the view has drawn into the window and its timers have fired twice more: its
+  // first idle ticks and a frame after them. False when the time ran out.
+  bool RunUntilShown(int timeoutMs = kWaitMs);
+  // Whether the view has drawn into the window: on Linux the window shows more than the host's black;
+  // on Windows (where wine does not show a child window's OpenGL) the view's window has painted what
+  // Windows asked it to.
+  virtual bool ViewHasDrawn() = 0;
 
   // The parent window's size in pixels (it follows the view's resize requests).
   virtual int Width() const = 0;
@@ -75,12 +88,14 @@ public:
   virtual bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
   bool SaveScreenshot(const std::string& pngPath);
 
-  // Real pointer events at window pixel positions (the loop runs a little after each).
+  // Real pointer events at window pixel positions; each returns once the view has handled it
+  // (RunTicks(1)).
   virtual void MovePointer(int x, int y) = 0;
   virtual void PressButton() = 0;
   virtual void ReleaseButton() = 0;
   void Click(int x, int y);
-  // A real press and release of the space bar, to whichever window the window system gives it.
+  // A real press and release of the space bar, to whichever window the window system gives it; returns
+  // once the loop has handled them.
   virtual void PressSpace() = 0;
   // The key presses and releases that reached the host's window since it opened, each once however
   // often its messages came back to the window.
@@ -127,7 +142,7 @@ private:
 // Writes RGBA pixels as a PNG file.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
 
-// Opens the editor, lets it draw its first frames and saves the window's picture.
+// Opens the editor, waits until it has drawn its first frames and saves the window's picture.
 bool SaveEditorScreenshot(Steinberg::IPlugView* view, const std::string& pngPath, std::string& error);
 
 } // namespace krb::host

@@ -179,6 +179,29 @@ public:
     } while (Clock::now() < end);
   }
 
+  bool RunTicks(int count, int timeoutMs) override
+  {
+    // Once the server has answered, every event that the requests so far made is in the view's
+    // connection; the view reads its connection whenever its redraw timer fires, if not before.
+    XSync(mDisplay, False);
+    const std::vector<HostRunLoop::TimerInfo> before = mFrame.mRunLoop->Timers();
+    return RunUntil([&] { return mFrame.mRunLoop->TimersCalledSince(before, static_cast<std::uint64_t>(count)); },
+                    timeoutMs);
+  }
+
+  bool ViewHasDrawn() override
+  {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    if (!Capture(rgba, width, height))
+      return false;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if ((rgba[i] | rgba[i + 1] | rgba[i + 2]) > 16)
+        return true;
+    return false;
+  }
+
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
@@ -200,7 +223,7 @@ public:
     XTestFakeKeyEvent(mDisplay, space, True, CurrentTime);
     XTestFakeKeyEvent(mDisplay, space, False, CurrentTime);
     XFlush(mDisplay);
-    RunFor(30);
+    RunTicks(1, kWaitMs);
   }
   int HostKeyPresses() const override { return mKeyPresses; }
   int HostKeyReleases() const override { return mKeyReleases; }
@@ -222,7 +245,7 @@ public:
     if (const Window child = ViewWindow())
       XSetInputFocus(mDisplay, child, RevertToParent, CurrentTime);
     XSync(mDisplay, False);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
   bool Capture(std::vector<uint8_t>& rgba, int& width, int& height) override
@@ -231,8 +254,16 @@ public:
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(mDisplay, mWindow, &attributes))
       return false;
-    width = attributes.width;
-    height = attributes.height;
+    // Only the part on the screen can be read: a window larger than the screen gives that part.
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), 0, 0, &rootX, &rootY, &child);
+    const Screen* screen = DefaultScreenOfDisplay(mDisplay);
+    width = std::min(attributes.width, WidthOfScreen(screen) - rootX);
+    height = std::min(attributes.height, HeightOfScreen(screen) - rootY);
+    if (rootX < 0 || rootY < 0 || width <= 0 || height <= 0)
+      return false;
     XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
     if (!image)
@@ -259,19 +290,19 @@ public:
     XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(mDisplay, -1, rootX, rootY, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
   void PressButton() override
   {
     XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
   void ReleaseButton() override
   {
     XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
     XFlush(mDisplay);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
 private:
@@ -288,7 +319,7 @@ private:
 
   void WaitForMap()
   {
-    const auto end = Clock::now() + std::chrono::seconds(2);
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
     while (Clock::now() < end)
     {
       XEvent event;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "HostEditor.h"
@@ -186,6 +189,31 @@ public:
     }
   }
 
+  // The host cannot tell the view's timers from the thread's others: this waits until one of the
+  // thread's timers has fired `count` more times. Windows makes a timer message only when no other
+  // message waits, so the input sent before has been handled by then.
+  bool RunTicks(int count, int timeoutMs) override
+  {
+    const std::map<std::pair<HWND, WPARAM>, std::uint64_t> before = mTimerMessages;
+    return RunUntil(
+      [&] {
+        for (const auto& [timer, calls] : mTimerMessages)
+        {
+          const auto then = before.find(timer);
+          if (calls >= (then == before.end() ? 0 : then->second) + static_cast<std::uint64_t>(count))
+            return true;
+        }
+        return false;
+      },
+      timeoutMs);
+  }
+
+  bool ViewHasDrawn() override
+  {
+    const HWND child = GetWindow(mWindow, GW_CHILD);
+    return child && IsWindowVisible(child) && !GetUpdateRect(child, nullptr, FALSE);
+  }
+
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
   int ResizeRequests() const override { return mFrame.mResizer.Requests(); }
@@ -208,7 +236,7 @@ public:
     inputs[1] = inputs[0];
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, inputs, sizeof(INPUT));
-    RunFor(30);
+    RunTicks(1, kWaitMs);
   }
   int HostKeyPresses() const override { return mKeys.presses; }
   int HostKeyReleases() const override { return mKeys.releases; }
@@ -225,7 +253,7 @@ public:
   {
     if (const HWND child = GetWindow(mWindow, GW_CHILD))
       SetFocus(child);
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
   // What the screen shows where the window is (the editor's OpenGL child included).
@@ -286,7 +314,7 @@ public:
     input.mi.dy = static_cast<LONG>(point.y * 65535 / std::max(1, GetSystemMetrics(SM_CYSCREEN) - 1));
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof(input));
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
   void PressButton() override { SendButton(MOUSEEVENTF_LEFTDOWN); }
   void ReleaseButton() override { SendButton(MOUSEEVENTF_LEFTUP); }
@@ -298,7 +326,7 @@ private:
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;
     SendInput(1, &input, sizeof(input));
-    RunFor(15);
+    RunTicks(1, kWaitMs);
   }
 
   // The client rectangle of the view's window, the host window's first child (empty when none).
@@ -311,11 +339,13 @@ private:
     return rect;
   }
 
-  static void RunMessages()
+  void RunMessages()
   {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
     {
+      if (message.message == WM_TIMER)
+        ++mTimerMessages[{message.hwnd, message.wParam}];
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -328,6 +358,8 @@ private:
   int mWidth = 0;
   int mHeight = 0;
   HostKeys mKeys;
+  // The timer messages dispatched, by window and timer.
+  std::map<std::pair<HWND, WPARAM>, std::uint64_t> mTimerMessages;
 };
 
 } // namespace

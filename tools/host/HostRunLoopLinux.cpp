@@ -34,7 +34,7 @@ tresult PLUGIN_API HostRunLoop::registerTimer(Linux::ITimerHandler* handler, Lin
   if (!handler || milliseconds == 0)
     return kInvalidArgument;
   handler->addRef();
-  mTimers.push_back({handler, milliseconds, Clock::now() + std::chrono::milliseconds(milliseconds)});
+  mTimers.push_back({handler, milliseconds, Clock::now() + std::chrono::milliseconds(milliseconds), 0});
   return kResultTrue;
 }
 
@@ -75,8 +75,19 @@ void HostRunLoop::RunOnce(int extraFd, std::chrono::milliseconds maxWait)
       timer.due = after + std::chrono::milliseconds(timer.interval);
     }
   for (Linux::ITimerHandler* handler : due)
-    if (IsRegistered(handler))
-      handler->onTimer();
+  {
+    const auto timer =
+      std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+    if (timer == mTimers.end())
+      continue;
+    ++timer->calls;
+    handler->onTimer();
+  }
+}
+
+bool HostRunLoop::RunUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+  return RunPassesUntil(condition, timeoutMs, [this] { RunOnce(-1, std::chrono::milliseconds(5)); });
 }
 
 void HostRunLoop::RunFor(int milliseconds)
@@ -93,18 +104,22 @@ std::vector<HostRunLoop::TimerInfo> HostRunLoop::Timers() const
 {
   std::vector<TimerInfo> timers;
   for (const Timer& timer : mTimers)
-    timers.push_back({timer.handler, timer.interval});
+    timers.push_back({timer.handler, timer.interval, timer.calls});
   return timers;
+}
+
+bool HostRunLoop::TimersCalledSince(const std::vector<TimerInfo>& before, std::uint64_t count) const
+{
+  return std::all_of(before.begin(), before.end(), [&](const TimerInfo& then) {
+    const auto now =
+      std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == then.mHandler; });
+    return now == mTimers.end() || now->calls >= then.mCalls + count;
+  });
 }
 
 bool HostRunLoop::IsRegistered(Linux::IEventHandler* handler) const
 {
   return std::any_of(mHandlers.begin(), mHandlers.end(), [&](const Handler& h) { return h.handler == handler; });
-}
-
-bool HostRunLoop::IsRegistered(Linux::ITimerHandler* handler) const
-{
-  return std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
 }
 
 } // namespace krb::host
