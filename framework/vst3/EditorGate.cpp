@@ -4,39 +4,32 @@ void EditorGate::Enter()
 {
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock lock(mMutex);
-  if (mDepth > 0 && mOwner == self)
-  {
-    ++mDepth;
-    return;
-  }
-  mLeft.wait(lock, [this] { return mDepth == 0; });
-  mOwner = self;
-  mDepth = 1;
+  mCallbackLeft.wait(lock, [&] { return !mCallbackInside || mCallbackThread == self; });
+  ++mHostCalls;
+}
+
+void EditorGate::Leave()
+{
+  const std::lock_guard lock(mMutex);
+  --mHostCalls;
 }
 
 bool EditorGate::TryEnter()
 {
   const std::lock_guard lock(mMutex);
-  if (mDepth > 0)
+  if (mCallbackInside || mHostCalls > 0)
     return false;
-  mOwner = std::this_thread::get_id();
-  mDepth = 1;
+  mCallbackInside = true;
+  mCallbackThread = std::this_thread::get_id();
   return true;
 }
 
-void EditorGate::Leave()
+void EditorGate::LeaveCallback()
 {
   {
     const std::lock_guard lock(mMutex);
-    if (--mDepth > 0)
-      return;
-    mOwner = std::thread::id();
+    mCallbackInside = false;
+    mCallbackThread = std::thread::id();
   }
-  mLeft.notify_all();
-}
-
-bool EditorGate::IsInside() const
-{
-  const std::lock_guard lock(mMutex);
-  return mDepth > 0 && mOwner == std::this_thread::get_id();
+  mCallbackLeft.notify_all();
 }

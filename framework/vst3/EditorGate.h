@@ -10,14 +10,17 @@
 // their own beside the one that calls the view. One per plug-in instance, shared with those handlers,
 // which the host may hold after the plug-in is gone.
 //
-// A host call enters with a Scope. It waits while a callback (or another host call) runs on another
-// thread, and enters again freely on the thread that is inside already: a host that answers the
-// editor's resize request with onSize, or writes a parameter back inside the editor's edit.
+// A callback only tries, with a TryScope: while anyone is inside, a host call or another callback, on
+// another thread or on the calling one (a host that runs its run loop from inside one of the plug-in's
+// calls to it), it does nothing this time; the next one comes within a frame or a tick. A callback
+// never waits.
 //
-// A callback only tries, with a TryScope: while any thread is inside, the calling one included (a host
-// that runs its run loop from inside one of the plug-in's calls to it), it does nothing this time; the
-// next one comes within a frame or a tick. A callback never waits, so a host call waits at most for the
-// work of one callback.
+// A host call enters with a Scope and waits only while a callback runs on another thread, so at most
+// for the work of one callback. On the callback's own thread it enters at once: a host that answers
+// the editor's resize request with onSize, or writes a parameter back inside the editor's edit. Host
+// calls do not wait for each other: the gate orders them against the callbacks only, so that where no
+// callback goes through it (Windows, where the window's messages all come on the host's UI thread)
+// it never waits at all.
 //
 // Never on the audio thread.
 class EditorGate
@@ -50,7 +53,7 @@ public:
     ~TryScope()
     {
       if (mEntered)
-        mGate.Leave();
+        mGate.LeaveCallback();
     }
     TryScope(const TryScope&) = delete;
     TryScope& operator=(const TryScope&) = delete;
@@ -62,16 +65,17 @@ public:
     bool mEntered;
   };
 
-  // True on the thread that is inside.
-  bool IsInside() const;
-
 private:
   void Enter();
-  bool TryEnter();
   void Leave();
+  bool TryEnter();
+  void LeaveCallback();
 
-  mutable std::mutex mMutex;
-  std::condition_variable mLeft;
-  std::thread::id mOwner; // the thread inside; no thread while mDepth is 0
-  int mDepth = 0;
+  std::mutex mMutex;
+  std::condition_variable mCallbackLeft;
+  // The callback inside, if any, and its thread.
+  bool mCallbackInside = false;
+  std::thread::id mCallbackThread;
+  // Host calls inside, on any threads, nested ones counted.
+  int mHostCalls = 0;
 };

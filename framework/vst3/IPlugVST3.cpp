@@ -85,7 +85,15 @@ uint32 PLUGIN_API IPlugVST3::release()
 {
   const uint32 count = --mRefCount;
   if (count == 0)
+  {
+    // A host that lets the plug-in go without terminating it: the run-loop tick that another thread
+    // may be running ends, and no other starts, before any part of the plug-in goes.
+    {
+      const EditorGate::Scope editorGate(*mEditorGate);
+      StopHostRunLoopTimer();
+    }
     delete this;
+  }
   return count;
 }
 

@@ -66,8 +66,8 @@ private:
   std::atomic<Steinberg::uint32> mRefCount{1};
   const std::shared_ptr<EditorGate> mGate;
   const std::function<void()> mFunc;
-  // Read and written inside the gate only.
-  bool mConnected = true;
+  // Read by a callback inside the gate, written by host calls inside it (which may overlap each other).
+  std::atomic<bool> mConnected{true};
 };
 
 class RunLoopEventHandler final : public RunLoopHandler<Steinberg::Linux::IEventHandler>

@@ -63,6 +63,8 @@ TEST(EditorGateTest, ACallbackGetsInOnlyWhileNobodyIsInside)
       const EditorGate::Scope nested(gate);
       EXPECT_FALSE(CallbackEntersOnAnotherThread(gate));
     }
+    // Host calls do not wait for each other: only against the callbacks does the gate order them.
+    std::async(std::launch::async, [&gate] { const EditorGate::Scope other(gate); }).get();
     EXPECT_FALSE(CallbackEntersOnAnotherThread(gate));
   }
   {
