@@ -63,8 +63,8 @@ public:
   // its descriptor is ready or its time has come or not, as a host's engine thread does.
   void CallEveryHandler();
   // Starts an engine thread that calls every handler (CallEveryHandler) every periodMs milliseconds
-  // (0: one pass after the other), until StopEngineThread or the loop's end. A handler that the plug-in unregisters meanwhile may
-  // still be called once, through the reference the pass holds.
+  // (0: one pass after the other), until StopEngineThread or the loop's end. A handler that the
+  // plug-in unregisters meanwhile may still be called once, through the reference the pass holds.
   void StartEngineThread(int periodMs = 25);
   void StopEngineThread();
   // How many passes the engine thread has made.
