@@ -100,7 +100,8 @@ public:
   void InformHostOfParamValuesChanged() override;
   Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
   Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
-  // What the host's run-loop callbacks and its calls into the editor go through, one at a time.
+  // What the host's run-loop callbacks and its calls that reach the editor go through, so that the two
+  // never run at the same time.
   EditorGate& GetEditorGate() const { return *mEditorGate; }
   const std::shared_ptr<EditorGate>& SharedEditorGate() const { return mEditorGate; }
 
