@@ -218,6 +218,11 @@ TEST_P(EditorInTwoThreadHostTest, OpensDrawsResizesAndClosesManyTimesWhileAnothe
   for (int cycle = 0; cycle < kCycles && !HasFailure(); ++cycle)
     ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
   EXPECT_TRUE(mPlugin->Handler().EditsBalanced());
+  // The editor did run on the engine thread: some of what it told the host came from there.
+  size_t fromOtherThreads = 0;
+  for (const krb::host::HandlerCall& call : mPlugin->Handler().Calls())
+    fromOtherThreads += call.mThread != std::this_thread::get_id() ? 1 : 0;
+  EXPECT_GT(fromOtherThreads, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EditorInTwoThreadHostTest, ::testing::ValuesIn(kHostKinds),
