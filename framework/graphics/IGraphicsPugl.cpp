@@ -73,6 +73,8 @@ bool IGraphicsPugl::OpenWindow(void* parent)
   const PuglRect frame = {0, 0, static_cast<PuglSpan>(WindowWidth()), static_cast<PuglSpan>(WindowHeight())};
   puglSetSizeHint(mView, PUGL_DEFAULT_SIZE, frame.width, frame.height);
   puglSetFrame(mView, frame);
+  mAskedWidth = WindowWidth();
+  mAskedHeight = WindowHeight();
   if (puglRealize(mView) != PUGL_SUCCESS || !HasDrawContext())
   {
     CloseWindow();
@@ -107,9 +109,14 @@ void IGraphicsPugl::SetPlatformWindowSize(int widthPx, int heightPx)
 {
   if (!mView || widthPx <= 0 || heightPx <= 0)
     return;
-  const PuglRect frame = puglGetFrame(mView);
-  if (frame.width != widthPx || frame.height != heightPx)
+  // pugl's frame takes a new size only once the window's configure event has been handled, which may
+  // come after another request: the size last asked for is the one to compare with.
+  if (widthPx != mAskedWidth || heightPx != mAskedHeight)
+  {
     puglSetSize(mView, static_cast<unsigned>(widthPx), static_cast<unsigned>(heightPx));
+    mAskedWidth = widthPx;
+    mAskedHeight = heightPx;
+  }
   SetAllControlsDirty();
 }
 

@@ -31,4 +31,7 @@ private:
   PuglWorldImpl* mWorld = nullptr;
   PuglViewImpl* mView = nullptr;
   bool mButtonDown = false;
+  // The window's size as last asked of pugl.
+  int mAskedWidth = 0;
+  int mAskedHeight = 0;
 };

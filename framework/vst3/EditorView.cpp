@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../graphics/IGraphics.h"
+#include "EditorGate.h"
 #include "EditorViewPlatform.h"
 #include "HostCallScope.h"
 #include "IPlugVST3.h"
@@ -27,7 +28,7 @@ class EditorView final : public IPlugView, public IPlugViewContentScaleSupport
 public:
   explicit EditorView(IPlugVST3& plug)
     : mPlug(plug)
-    , mPlatform(EditorViewPlatform::Create())
+    , mPlatform(EditorViewPlatform::Create(plug.SharedEditorGate()))
     , mOpeningScale(plug.GetOpeningDrawScale())
   {
     // The view may outlive the host's own reference to the plug-in by a little.
@@ -77,6 +78,7 @@ public:
   tresult PLUGIN_API attached(void* parent, FIDString type) override
   {
     const HostCallScope hostCall;
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!parent || isPlatformTypeSupported(type) != kResultTrue)
       return kInvalidArgument;
     // One editor per plug-in at a time.
@@ -117,6 +119,7 @@ public:
   tresult PLUGIN_API removed() override
   {
     const HostCallScope hostCall;
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!mAttached)
       return kResultFalse;
     mPlatform->Stop();
@@ -135,6 +138,7 @@ public:
 
   tresult PLUGIN_API getSize(ViewRect* size) override
   {
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!size)
       return kInvalidArgument;
     // Before attached the host reads the size to make its window at: the window will have it.
@@ -147,6 +151,7 @@ public:
   tresult PLUGIN_API onSize(ViewRect* newSize) override
   {
     const HostCallScope hostCall;
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!newSize)
       return kInvalidArgument;
     // An empty window (one the host has hidden or folded away) leaves the editor as it is.
@@ -163,6 +168,7 @@ public:
 
   tresult PLUGIN_API setFrame(IPlugFrame* frame) override
   {
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     mFrame = frame;
     return kResultOk;
   }
@@ -171,6 +177,7 @@ public:
 
   tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override
   {
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!rect)
       return kInvalidArgument;
     const ViewRect current = mHostSized ? mHostRect : OpeningRect();
@@ -192,6 +199,7 @@ public:
   tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override
   {
     const HostCallScope hostCall;
+    const EditorGate::Scope gate(mPlug.GetEditorGate());
     if (!(factor > 0.f))
       return kInvalidArgument;
     mHostScale = factor;

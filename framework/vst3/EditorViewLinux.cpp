@@ -10,10 +10,15 @@ namespace
 {
 // On Linux everything of the editor runs through the run loop that the host lends it: the X
 // connection's file descriptor, a redraw timer at the view's frame rate, and the plug-in's 20 ms idle
-// tick when no run loop of the host's drives that already.
+// tick when no run loop of the host's drives that already. Each handler goes through the plug-in's
+// editor gate: a host may call them on a thread of its own, beside the view's calls.
 class LinuxEditorViewPlatform final : public EditorViewPlatform
 {
 public:
+  explicit LinuxEditorViewPlatform(std::shared_ptr<EditorGate> gate)
+    : mGate(std::move(gate))
+  {
+  }
   ~LinuxEditorViewPlatform() override { Stop(); }
 
   bool Prepare(IPlugFrame* frame) override
@@ -38,7 +43,7 @@ public:
     const int fd = graphics.GetEventFileDescriptor();
     if (fd >= 0)
     {
-      mEvents = new RunLoopEventHandler([ui] { ui->ProcessEvents(); });
+      mEvents = new RunLoopEventHandler(mGate, [ui] { ui->ProcessEvents(); });
       if (mRunLoop->registerEventHandler(mEvents, fd) != kResultOk)
       {
         Stop();
@@ -46,7 +51,7 @@ public:
       }
     }
     const int frameMs = std::max(1, 1000 / std::max(graphics.FPS(), 1));
-    mRedraw = new RunLoopTimerHandler([ui] { ui->ProcessEvents(); });
+    mRedraw = new RunLoopTimerHandler(mGate, [ui] { ui->ProcessEvents(); });
     if (mRunLoop->registerTimer(mRedraw, static_cast<Linux::TimerInterval>(frameMs)) != kResultOk)
     {
       Stop();
@@ -54,7 +59,7 @@ public:
     }
     if (idleTick)
     {
-      mIdle = new RunLoopTimerHandler(std::move(idleTick));
+      mIdle = new RunLoopTimerHandler(mGate, std::move(idleTick));
       if (mRunLoop->registerTimer(mIdle, static_cast<Linux::TimerInterval>(idleMs)) != kResultOk)
       {
         Stop();
@@ -96,6 +101,7 @@ private:
     mRunLoop = nullptr;
   }
 
+  const std::shared_ptr<EditorGate> mGate;
   Linux::IRunLoop* mRunLoop = nullptr;
   RunLoopEventHandler* mEvents = nullptr;
   RunLoopTimerHandler* mRedraw = nullptr;
@@ -103,6 +109,9 @@ private:
 };
 } // namespace
 
-std::unique_ptr<EditorViewPlatform> EditorViewPlatform::Create() { return std::make_unique<LinuxEditorViewPlatform>(); }
+std::unique_ptr<EditorViewPlatform> EditorViewPlatform::Create(std::shared_ptr<EditorGate> gate)
+{
+  return std::make_unique<LinuxEditorViewPlatform>(std::move(gate));
+}
 
 const char* EditorViewPlatform::PlatformType() { return kPlatformTypeX11EmbedWindowID; }

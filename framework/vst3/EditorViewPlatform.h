@@ -5,6 +5,7 @@
 
 #include "VST3Sdk.h"
 
+class EditorGate;
 class IGraphics;
 
 // What the editor's VST3 view does differently by platform: the platform type it embeds into, and
@@ -13,7 +14,9 @@ class IGraphics;
 class EditorViewPlatform
 {
 public:
-  static std::unique_ptr<EditorViewPlatform> Create();
+  // gate: the plug-in's editor gate, through which whatever a host may call on a thread of its own
+  // reaches the editor.
+  static std::unique_ptr<EditorViewPlatform> Create(std::shared_ptr<EditorGate> gate);
   // The IPlugView platform type of the host's parent window.
   static const char* PlatformType();
 

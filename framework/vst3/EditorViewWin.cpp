@@ -58,6 +58,10 @@ private:
 };
 } // namespace
 
-std::unique_ptr<EditorViewPlatform> EditorViewPlatform::Create() { return std::make_unique<WinEditorViewPlatform>(); }
+// The window's messages and timers all come on the thread of the host's message loop.
+std::unique_ptr<EditorViewPlatform> EditorViewPlatform::Create(std::shared_ptr<EditorGate> /*gate*/)
+{
+  return std::make_unique<WinEditorViewPlatform>();
+}
 
 const char* EditorViewPlatform::PlatformType() { return Steinberg::kPlatformTypeHWND; }

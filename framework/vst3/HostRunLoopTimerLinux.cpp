@@ -17,7 +17,8 @@ public:
 
   ~LinuxHostRunLoopTimer() override
   {
-    // The loop may keep the handler a little longer: it must not reach the plug-in from then on.
+    // The loop may keep the handler a little longer, or be calling it on another thread right now: it
+    // must not reach the plug-in from then on.
     mHandler->Disconnect();
     mRunLoop->unregisterTimer(mHandler);
     mHandler->release();
@@ -30,14 +31,14 @@ private:
 };
 } // namespace
 
-std::unique_ptr<HostRunLoopTimer> HostRunLoopTimer::Start(FUnknown& hostContext, std::function<void()> tick,
-                                                          int intervalMs)
+std::unique_ptr<HostRunLoopTimer> HostRunLoopTimer::Start(FUnknown& hostContext, std::shared_ptr<EditorGate> gate,
+                                                          std::function<void()> tick, int intervalMs)
 {
   void* obj = nullptr;
   if (hostContext.queryInterface(Linux::IRunLoop::iid, &obj) != kResultOk || !obj)
     return nullptr;
   auto* runLoop = static_cast<Linux::IRunLoop*>(obj);
-  auto* handler = new RunLoopTimerHandler(std::move(tick));
+  auto* handler = new RunLoopTimerHandler(std::move(gate), std::move(tick));
   if (runLoop->registerTimer(handler, static_cast<Linux::TimerInterval>(intervalMs)) != kResultOk)
   {
     handler->release();

@@ -85,7 +85,15 @@ uint32 PLUGIN_API IPlugVST3::release()
 {
   const uint32 count = --mRefCount;
   if (count == 0)
+  {
+    // A host that lets the plug-in go without terminating it: the run-loop tick that another thread
+    // may be running ends, and no other starts, before any part of the plug-in goes.
+    {
+      const EditorGate::Scope editorGate(*mEditorGate);
+      StopHostRunLoopTimer();
+    }
     delete this;
+  }
   return count;
 }
 
@@ -94,6 +102,7 @@ uint32 PLUGIN_API IPlugVST3::release()
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
   const HostCallScope hostCall;
+  const EditorGate::Scope editorGate(*mEditorGate);
   // The host may initialise the component and the controller face of this one object: the second
   // call finds everything in place.
   if (mInitializeCount++ > 0)
@@ -111,7 +120,7 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   {
     IdleTimer& timer = GetIdleTimer();
     mHostRunLoopTimer = HostRunLoopTimer::Start(
-      *mHostContext, [&timer] { timer.Tick(); }, timer.GetIntervalMs());
+      *mHostContext, mEditorGate, [&timer] { timer.Tick(); }, timer.GetIntervalMs());
     timer.SetDrivenByHost(mHostRunLoopTimer != nullptr);
   }
   return kResultOk;
@@ -120,6 +129,7 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 tresult PLUGIN_API IPlugVST3::terminate()
 {
   const HostCallScope hostCall;
+  const EditorGate::Scope editorGate(*mEditorGate);
   if (mInitializeCount == 0)
     return kResultOk;
   if (--mInitializeCount > 0)
@@ -768,6 +778,7 @@ ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID id)
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 {
   const HostCallScope hostCall;
+  const EditorGate::Scope editorGate(*mEditorGate);
   if (id == kBypassParamID)
   {
     SetBypassed(value >= 0.5);
@@ -795,6 +806,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 {
   const HostCallScope hostCall;
+  const EditorGate::Scope editorGate(*mEditorGate);
   if (handler == mComponentHandler)
     return kResultOk;
   if (handler)
@@ -808,6 +820,7 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
   const HostCallScope hostCall;
+  const EditorGate::Scope editorGate(*mEditorGate);
   if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !HasUI())
     return nullptr;
   return MakeEditorView(*this);

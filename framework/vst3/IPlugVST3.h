@@ -6,6 +6,7 @@
 
 #include "../plugin/IPlugAPIBase.h"
 #include "../plugin/IPlugProcessor.h"
+#include "EditorGate.h"
 #include "HostRunLoopTimer.h"
 #include "VST3Sdk.h"
 
@@ -99,6 +100,10 @@ public:
   void InformHostOfParamValuesChanged() override;
   Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
   Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
+  // What the host's run-loop callbacks and its calls that reach the editor go through, so that the two
+  // never run at the same time.
+  EditorGate& GetEditorGate() const { return *mEditorGate; }
+  const std::shared_ptr<EditorGate>& SharedEditorGate() const { return mEditorGate; }
 
 protected:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
@@ -129,6 +134,8 @@ private:
   void StopHostRunLoopTimer();
 
   std::atomic<Steinberg::uint32> mRefCount{1};
+  // Shared with the handlers that the host's run loops hold, which may outlive the plug-in.
+  const std::shared_ptr<EditorGate> mEditorGate = std::make_shared<EditorGate>();
   int mInitializeCount = 0;
   Steinberg::FUnknown* mHostContext = nullptr;
   // From initialize to terminate: the idle tick from the run loop that the host context offers, if any.

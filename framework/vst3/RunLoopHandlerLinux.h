@@ -2,23 +2,34 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+#include "EditorGate.h"
 #include "VST3Sdk.h"
 
 // A handler that the plug-in registers with a host's Linux::IRunLoop, with a reference count of its
 // own: the host may hold it a little longer than the plug-in needs it, so once disconnected it calls
-// nothing any more.
+// nothing any more. A host may call it on any thread, at the same time as other handlers or the
+// plug-in's other calls: it calls its function only through the plug-in's editor gate, and not at all
+// when someone is inside. It holds the gate itself, so a call after the plug-in is gone is safe.
 template <class Interface>
 class RunLoopHandler : public Interface
 {
 public:
-  explicit RunLoopHandler(std::function<void()> func)
-    : mFunc(std::move(func))
+  RunLoopHandler(std::shared_ptr<EditorGate> gate, std::function<void()> func)
+    : mGate(std::move(gate))
+    , mFunc(std::move(func))
   {
   }
   virtual ~RunLoopHandler() = default;
 
-  void Disconnect() { mFunc = nullptr; }
+  // Waits for a call of the handler on another thread to end; from then on it calls nothing. The
+  // function itself stays until the handler goes: it may be the one that disconnects.
+  void Disconnect()
+  {
+    const EditorGate::Scope gate(*mGate);
+    mConnected = false;
+  }
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
   {
@@ -46,13 +57,17 @@ public:
 protected:
   void Call()
   {
-    if (mFunc)
+    const EditorGate::TryScope gate(*mGate);
+    if (gate && mConnected && mFunc)
       mFunc();
   }
 
 private:
   std::atomic<Steinberg::uint32> mRefCount{1};
-  std::function<void()> mFunc;
+  const std::shared_ptr<EditorGate> mGate;
+  const std::function<void()> mFunc;
+  // Read by a callback inside the gate, written by host calls inside it (which may overlap each other).
+  std::atomic<bool> mConnected{true};
 };
 
 class RunLoopEventHandler final : public RunLoopHandler<Steinberg::Linux::IEventHandler>

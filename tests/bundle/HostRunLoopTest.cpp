@@ -3,6 +3,7 @@
 // done with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,4 +104,35 @@ TEST_F(HostRunLoopTest, TerminateAndReleaseLeaveNoHandlerInTheLoop)
   EXPECT_EQ(mLoop->Registrations(), 0u);
   // The loop runs on with nothing of the plug-in's in it (a few passes; there is nothing to wait for).
   mLoop->RunFor(50);
+}
+
+// A host whose engine thread runs the handlers of its loop without a pause beside its main thread, and
+// that lets each plug-in go without terminating it: the tick that the engine thread may be running
+// ends before any part of the plug-in goes, and none reaches it after (run under the sanitizers).
+TEST(HostRunLoopThreadsTest, APluginLetGoWhileAnotherThreadTicksIsNotReachedAfter)
+{
+  krbtest::HostIdle idle;
+  HostRunLoop& loop = idle.Loop();
+  const ClassInfo* info = nullptr;
+  auto module = idle.Load(KRB_PLUGIN_BUNDLE, info);
+  ASSERT_TRUE(module);
+  loop.StartEngineThread(0);
+  for (int i = 0; i < 30; ++i)
+  {
+    void* obj = nullptr;
+    ASSERT_EQ(module->Factory()->createInstance(reinterpret_cast<const char*>(info->mCid),
+                                                reinterpret_cast<const char*>(Vst::IComponent::iid.toTUID()), &obj),
+              kResultOk);
+    auto* component = static_cast<Vst::IComponent*>(obj);
+    ASSERT_EQ(component->initialize(module->HostContext()), kResultOk);
+    // The engine thread is at the plug-in's tick.
+    const int passes = loop.EnginePasses();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (loop.EnginePasses() < passes + 3 && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+    EXPECT_GE(loop.EnginePasses(), passes + 3);
+    component->release();
+  }
+  loop.StopEngineThread();
+  EXPECT_EQ(loop.Registrations(), 0u);
 }

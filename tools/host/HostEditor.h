@@ -3,6 +3,7 @@
 // with a run loop of the host's own (on Linux the host's Linux::IRunLoop, which the view asks for),
 // takes screenshots of it and sends it real pointer events (XTest on Linux, SendInput on Windows).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,7 +118,8 @@ public:
 };
 
 // A host frame's answers to resizeView, as its kind of host gives them: mResizeWindow resizes the
-// host's window. Both platforms' frames answer through one.
+// host's window. Both platforms' frames answer through one. A view asks on whatever thread the host
+// runs it on, so its counts are safe from any thread.
 class FrameResizer
 {
 public:
@@ -130,13 +132,13 @@ public:
 
   Steinberg::tresult Answer(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
   // How many times the view asked.
-  int Requests() const { return mRequests; }
+  int Requests() const { return mRequests.load(); }
 
 private:
   void ResizeWindow(Steinberg::IPlugView* view, int width, int height);
 
-  int mRequests = 0;
-  bool mBusy = false; // a request that arrives inside one
+  std::atomic<int> mRequests{0};
+  std::atomic<bool> mBusy{false}; // a request that arrives inside one
 };
 
 // Writes RGBA pixels as a PNG file.

@@ -7,7 +7,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "HostEditor.h"
@@ -82,7 +85,13 @@ public:
   uint32 PLUGIN_API addRef() override { return 2; }
   uint32 PLUGIN_API release() override { return 1; }
 
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override { return mResizer.Answer(view, newSize); }
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+  {
+    const tresult result = mResizer.Answer(view, newSize);
+    if (mRunLoop->CallsHandlersInsidePluginCalls())
+      mRunLoop->CallEveryHandler();
+    return result;
+  }
 };
 
 class LinuxEditorWindow final : public EditorWindow
@@ -101,6 +110,8 @@ public:
         XDestroyWindow(mDisplay, mWindow);
       XCloseDisplay(mDisplay);
     }
+    if (mOtherThreadDisplay)
+      XCloseDisplay(mOtherThreadDisplay);
   }
 
   bool Init(IPlugView* view, HostRunLoop* runLoop, EFrameResize resize, std::string& error)
@@ -142,8 +153,21 @@ public:
     mFrame.mResizer.mResizeWindow = [this](int width, int height) {
       mWidth = width;
       mHeight = height;
-      XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
-      XSync(mDisplay, False);
+      if (std::this_thread::get_id() == mThread)
+      {
+        XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(mDisplay, False);
+        return;
+      }
+      // A view that a host runs on another thread asks from there: the window's own connection
+      // belongs to the window's thread, so the resize goes through a connection for the others.
+      const std::lock_guard lock(mOtherThreadMutex);
+      if (!mOtherThreadDisplay)
+        mOtherThreadDisplay = XOpenDisplay(DisplayString(mDisplay));
+      if (!mOtherThreadDisplay)
+        return;
+      XResizeWindow(mOtherThreadDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XSync(mOtherThreadDisplay, False);
     };
     view->setFrame(&mFrame);
     if (view->attached(reinterpret_cast<void*>(mWindow), kPlatformTypeX11EmbedWindowID) != kResultOk)
@@ -396,8 +420,12 @@ private:
   IPlugView* mView = nullptr;
   bool mAttached = false;
   Frame mFrame;
-  int mWidth = 0;
-  int mHeight = 0;
+  // The thread that opened the window, and the connection that other threads resize it through.
+  std::thread::id mThread = std::this_thread::get_id();
+  std::mutex mOtherThreadMutex;
+  Display* mOtherThreadDisplay = nullptr;
+  std::atomic<int> mWidth{0};
+  std::atomic<int> mHeight{0};
   int mKeyPresses = 0;
   int mKeyReleases = 0;
   bool mHasEmbedInfo = false;
