@@ -3,12 +3,12 @@
 // done with it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "HostIdle.h"
 #include "HostModule.h"
 #include "HostPlugin.h"
@@ -21,6 +21,24 @@ namespace
 {
 constexpr Vst::ParamID kModeButton = 80;
 constexpr Vst::ParamID kHostSyncButton = kModeButton + 2;
+
+// A component of the bundle's class, initialized with the module's host context, as a host that will
+// let it go without terminating it makes one; null (and a failure) when that fails.
+Vst::IComponent* InitializedComponent(HostModule& module, const ClassInfo& info)
+{
+  void* obj = nullptr;
+  EXPECT_EQ(module.Factory()->createInstance(reinterpret_cast<const char*>(info.mCid),
+                                             reinterpret_cast<const char*>(Vst::IComponent::iid.toTUID()), &obj),
+            kResultOk);
+  auto* component = static_cast<Vst::IComponent*>(obj);
+  if (component && component->initialize(module.HostContext()) != kResultOk)
+  {
+    ADD_FAILURE() << "initialize failed";
+    component->release();
+    return nullptr;
+  }
+  return component;
+}
 
 class HostRunLoopTest : public testing::Test
 {
@@ -93,12 +111,8 @@ TEST_F(HostRunLoopTest, TerminateAndReleaseLeaveNoHandlerInTheLoop)
   const ClassInfo* info = nullptr;
   auto module = mIdle.Load(KRB_PLUGIN_BUNDLE, info);
   ASSERT_TRUE(module);
-  void* obj = nullptr;
-  ASSERT_EQ(module->Factory()->createInstance(reinterpret_cast<const char*>(info->mCid),
-                                              reinterpret_cast<const char*>(Vst::IComponent::iid.toTUID()), &obj),
-            kResultOk);
-  auto* component = static_cast<Vst::IComponent*>(obj);
-  ASSERT_EQ(component->initialize(module->HostContext()), kResultOk);
+  Vst::IComponent* component = InitializedComponent(*module, *info);
+  ASSERT_TRUE(component);
   EXPECT_EQ(mLoop->Registrations(), 1u);
   component->release();
   EXPECT_EQ(mLoop->Registrations(), 0u);
@@ -119,18 +133,11 @@ TEST(HostRunLoopThreadsTest, APluginLetGoWhileAnotherThreadTicksIsNotReachedAfte
   loop.StartEngineThread(0);
   for (int i = 0; i < 30; ++i)
   {
-    void* obj = nullptr;
-    ASSERT_EQ(module->Factory()->createInstance(reinterpret_cast<const char*>(info->mCid),
-                                                reinterpret_cast<const char*>(Vst::IComponent::iid.toTUID()), &obj),
-              kResultOk);
-    auto* component = static_cast<Vst::IComponent*>(obj);
-    ASSERT_EQ(component->initialize(module->HostContext()), kResultOk);
+    Vst::IComponent* component = InitializedComponent(*module, *info);
+    ASSERT_TRUE(component);
     // The engine thread is at the plug-in's tick.
     const int passes = loop.EnginePasses();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (loop.EnginePasses() < passes + 3 && std::chrono::steady_clock::now() < end)
-      std::this_thread::yield();
-    EXPECT_GE(loop.EnginePasses(), passes + 3);
+    EXPECT_TRUE(krbtest::WaitUntil([&] { return loop.EnginePasses() >= passes + 3; }));
     component->release();
   }
   loop.StopEngineThread();
