@@ -13,6 +13,7 @@
 #include "EditorSize.h"
 #include "HostEditor.h"
 #include "HostPlugin.h"
+#include "ViewInHostWindow.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -21,15 +22,10 @@ using krb::host::EditorWindow;
 using krb::host::EFrameResize;
 using krb::host::HostPlugin;
 
+using krbtest::Size;
+
 namespace
 {
-struct Size
-{
-  int width, height;
-  bool operator==(const Size& other) const { return width == other.width && height == other.height; }
-};
-std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << "x" << size.height; }
-
 struct HostKind
 {
   const char* name;
@@ -46,7 +42,7 @@ const HostKind kHostKinds[] = {
 
 // The bundle's plug-in with its view in a host's window, for tests with and without parameters.
 template <class TestBase>
-class EditorHostFixture : public TestBase
+class EditorHostFixture : public TestBase, protected krbtest::ViewInHostWindow
 {
 protected:
   void SetUp() override
@@ -74,20 +70,6 @@ protected:
     ASSERT_NE(mWindow, nullptr) << error;
     ASSERT_TRUE(mWindow->RunUntilShown());
   }
-  void Close()
-  {
-    mWindow.reset();
-    if (mView)
-      mView->release();
-    mView = nullptr;
-  }
-
-  Size ViewSize() const
-  {
-    ViewRect rect;
-    EXPECT_EQ(mView->getSize(&rect), kResultOk);
-    return {rect.getWidth(), rect.getHeight()};
-  }
   // What the view says, the host's window and the view's own window: one size. The view's window
   // follows through the view's own connection, so it is looked at again until it agrees or the deadline
   // passes.
@@ -114,8 +96,6 @@ protected:
 
   krbtest::EditorSettingsFile mSettings;
   std::unique_ptr<HostPlugin> mPlugin;
-  IPlugView* mView = nullptr;
-  std::unique_ptr<EditorWindow> mWindow;
 };
 
 using EditorInHostsTest = EditorHostFixture<::testing::TestWithParam<HostKind>>;

@@ -22,6 +22,7 @@
 #include "HostEditor.h"
 #include "HostModule.h"
 #include "HostPlugin.h"
+#include "ViewInHostWindow.h"
 #include "HostRunLoop.h"
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -31,6 +32,8 @@ using krb::host::EFrameResize;
 using krb::host::HostModule;
 using krb::host::HostPlugin;
 using krb::host::HostRunLoop;
+
+using krbtest::Size;
 
 namespace
 {
@@ -86,12 +89,7 @@ const HostKind kHostKinds[] = {
   {"ContextRunLoop", true, EFrameResize::kCompareFirst},
 };
 
-struct Size
-{
-  int width, height;
-};
-
-class EditorInTwoThreadHostTest : public ::testing::TestWithParam<HostKind>
+class EditorInTwoThreadHostTest : public ::testing::TestWithParam<HostKind>, protected krbtest::ViewInHostWindow
 {
 protected:
   void SetUp() override
@@ -125,21 +123,6 @@ protected:
     mLoop->StopEngineThread();
     EXPECT_EQ(mLoop->Registrations(), 0u);
     mModule.reset();
-  }
-
-  void Close()
-  {
-    mWindow.reset();
-    if (mView)
-      mView->release();
-    mView = nullptr;
-  }
-
-  Size ViewSize() const
-  {
-    ViewRect rect;
-    EXPECT_EQ(mView->getSize(&rect), kResultOk);
-    return {rect.getWidth(), rect.getHeight()};
   }
 
   // One opening: draws, takes a click on step button 0 (which the host hears, on whichever thread the
@@ -191,8 +174,6 @@ protected:
   std::shared_ptr<HostModule> mModule;
   IPtr<HostRunLoop> mLoop = owned(new HostRunLoop);
   std::unique_ptr<HostPlugin> mPlugin;
-  IPlugView* mView = nullptr;
-  std::unique_ptr<EditorWindow> mWindow;
 };
 
 TEST_P(EditorInTwoThreadHostTest, OpensDrawsResizesAndClosesManyTimesWhileAnotherThreadRunsItsHandlers)
